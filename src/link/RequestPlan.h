@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/LinkState.h"
+
+#include <cstdint>
+
+namespace rtu {
+
+enum class Request
+{
+    MeasurementQuery,
+    ParameterRead,
+    ParameterWrite,
+    AddressRead,
+    AddressChange,
+};
+
+enum class PortTest
+{
+    // The port is tested before anything is built; a closed port is reported
+    // with a message box, the red lamp, and polling is held (CommReady false).
+    BeforeBuilding,
+    // The frame and its text are built first; a closed port only turns the
+    // lamp red and nothing is sent.
+    AfterBuilding,
+};
+
+// The bookkeeping each request does: what reply it waits for, how long that
+// reply is, at which buffered count the port raises its receive event, and
+// when the port is tested.
+struct RequestPlan
+{
+    ReplyKind replyKind;
+    std::int16_t replyLen;
+    std::int16_t threshold;
+    PortTest portTest;
+};
+
+constexpr RequestPlan planFor(Request request, int registerCount = 1)
+{
+    switch (request) {
+    case Request::MeasurementQuery: {
+        const auto len = static_cast<std::int16_t>(2 * registerCount + 5);
+        return {ReplyKind::Measurement, len, len, PortTest::BeforeBuilding};
+    }
+    case Request::ParameterRead:
+        return {ReplyKind::ParameterRead, 7, 7, PortTest::BeforeBuilding};
+    case Request::ParameterWrite:
+        return {ReplyKind::ParameterWrite, 6, 6, PortTest::AfterBuilding};
+    case Request::AddressRead:
+        // The sensor answers the address query with 6 bytes, although the
+        // length recorded is that of a one-register read.
+        return {ReplyKind::Address, 7, 6, PortTest::AfterBuilding};
+    case Request::AddressChange:
+        return {ReplyKind::Address, 6, 6, PortTest::AfterBuilding};
+    }
+    return {ReplyKind::None, 0, 0, PortTest::AfterBuilding};
+}
+
+} // namespace rtu

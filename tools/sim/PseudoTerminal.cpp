@@ -1,0 +1,128 @@
+#include "PseudoTerminal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int rateOf(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+PseudoTerminal::PseudoTerminal()
+{
+    char name[256] = {};
+    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    }
+    m_slavePath = name;
+    termios tio{};
+    tcgetattr(m_slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(m_slave, TCSANOW, &tio);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    if (!m_linkPath.empty()) {
+        ::unlink(m_linkPath.c_str());
+    }
+    closeMaster();
+    if (m_slave >= 0) {
+        ::close(m_slave);
+    }
+}
+
+void PseudoTerminal::linkAs(const std::string& linkPath)
+{
+    ::unlink(linkPath.c_str());
+    if (::symlink(m_slavePath.c_str(), linkPath.c_str()) != 0) {
+        throw std::runtime_error("symlink " + linkPath + ": " + std::strerror(errno));
+    }
+    m_linkPath = linkPath;
+}
+
+void PseudoTerminal::closeMaster()
+{
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+    // Without our own slave handle the tool's side sees the hang-up at once.
+    if (m_slave >= 0) {
+        ::close(m_slave);
+        m_slave = -1;
+    }
+}
+
+int PseudoTerminal::lineRate() const
+{
+    termios tio{};
+    const int fd = m_slave >= 0 ? m_slave : m_master;
+    if (fd < 0 || tcgetattr(fd, &tio) != 0) {
+        return 0;
+    }
+    return rateOf(cfgetospeed(&tio));
+}
+
+void PseudoTerminal::write(std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            pollfd pfd{m_master, POLLOUT, 0};
+            ::poll(&pfd, 1, 100);
+        }
+    }
+}
+
+std::vector<std::uint8_t> PseudoTerminal::read(std::size_t atLeast,
+                                               std::chrono::milliseconds timeout)
+{
+    std::vector<std::uint8_t> out;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_master >= 0 && out.size() < atLeast) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd pfd{m_master, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        std::uint8_t chunk[4096];
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n > 0) {
+            out.insert(out.end(), chunk, chunk + n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        }
+    }
+    return out;
+}
