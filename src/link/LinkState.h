@@ -26,7 +26,7 @@ struct LinkState
     std::int32_t HiByte = 0;     // CRC byte sent first (the CRC's low-order byte)
     std::uint8_t LoByte = 0;     // CRC byte sent second (the CRC's high-order byte)
     std::string CmdText;         // hex text of the last request
-    ReplyKind ReplyKind = ReplyKind::None;
+    rtu::ReplyKind ReplyKind = rtu::ReplyKind::None; // which reply the next receive event decodes
     std::int16_t ReplyLen = 0;   // expected reply length in bytes
     bool CommReady = false;      // a port selection or a save has set the port up
     std::int32_t ErrCount = 0;   // events counted by the receive handler

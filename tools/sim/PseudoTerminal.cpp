@@ -11,22 +11,40 @@
 
 namespace {
 
+struct RateCode
+{
+    int rate;
+    speed_t code;
+};
+
+constexpr RateCode kRates[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+    {921600, B921600},
+};
+
 int rateOf(speed_t speed)
 {
-    switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
+    for (const RateCode& entry : kRates) {
+        if (entry.code == speed) {
+            return entry.rate;
+        }
     }
+    return 0;
 }
 
 } // namespace
+
+bool PseudoTerminal::isLineRate(int rate)
+{
+    for (const RateCode& entry : kRates) {
+        if (entry.rate == rate) {
+            return true;
+        }
+    }
+    return false;
+}
 
 PseudoTerminal::PseudoTerminal()
 {

@@ -31,6 +31,8 @@ public:
 
     // The line rate the slave side is currently set to (0 if unknown).
     int lineRate() const;
+    // Whether `rate` is one lineRate() can report.
+    static bool isLineRate(int rate);
 
     void write(std::span<const std::uint8_t> bytes);
     // Reads what arrives within `timeout`, returning early once `atLeast`

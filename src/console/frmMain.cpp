@@ -1,0 +1,591 @@
+#include "console/frmMain.h"
+
+#include "console/MessageTexts.h"
+#include "console/NumericText.h"
+#include "console/OperatorRequests.h"
+#include "console/SlashLine.h"
+#include "console/StatusLamp.h"
+#include "console/Twips.h"
+#include "link/HexText.h"
+#include "link/ReplyDecoder.h"
+#include "serial/CommEvents.h"
+#include "serial/CommSettings.h"
+#include "serial/MSComm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+namespace {
+
+const QColor windowGrey(0xE0, 0xE0, 0xE0);
+constexpr int portEntries = 16;
+const QStringList baudEntries = {QStringLiteral("4800"), QStringLiteral("9600"),
+                                 QStringLiteral("14400"), QStringLiteral("19200")};
+
+template <typename W> W* named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, QRect place)
+{
+    auto* frame = named(new QGroupBox(caption, parent), name);
+    frame->setGeometry(place);
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, QRect place,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
+{
+    auto* label = named(new QLabel(caption, parent), name);
+    label->setGeometry(place);
+    label->setAlignment(align);
+    return label;
+}
+
+QLineEdit* makeText(QWidget* parent, const QString& name, const QString& text, QRect place,
+                    bool centred)
+{
+    auto* box = named(new QLineEdit(text, parent), name);
+    box->setGeometry(place);
+    box->setAccessibleName(name);
+    if (centred) {
+        box->setAlignment(Qt::AlignCenter);
+    }
+    return box;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, QRect place)
+{
+    auto* button = named(new QPushButton(caption, parent), name);
+    button->setGeometry(place);
+    return button;
+}
+
+// Typed text never selects an entry, adds one, or raises the click: only a
+// pick from the list (or code setting the index) does.
+QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& entries,
+                     const QString& shown, QRect place)
+{
+    auto* combo = named(new QComboBox(parent), name);
+    combo->setGeometry(place);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setDuplicatesEnabled(true); // Enter on a typed entry name selects nothing then
+    combo->setCompleter(nullptr);
+    combo->addItems(entries);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(shown);
+    return combo;
+}
+
+void setRed(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(palette);
+}
+
+QFont designFont(const QString& family, double points, bool bold = false)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent)
+    : QWidget(parent),
+      m_folder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder),
+      m_sink(std::move(sink))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(MessageTexts::appTitle);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, windowGrey);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(designFont(QStringLiteral("SimSun"), 9));
+    // Frame captions sit on the frame's top line, as the operators know them.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid #A0A0A0; margin-top: 6px; background-color: #E0E0E0; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; top: -1px; padding: 0 2px; background-color: #E0E0E0; }"));
+    resize(twips(12315), twips(6660));
+
+    MSComm1 = named(new MSComm(this), QStringLiteral("MSComm1"));
+    MSComm1->setPortFolder(m_folder);
+    Timer2 = named(new QTimer(this), QStringLiteral("Timer2"));
+    // Polls keep their cadence: the timer fires every interval, whatever the
+    // reply time.
+    Timer2->setTimerType(Qt::PreciseTimer);
+    Timer2->setInterval(0);
+
+    buildControls();
+    connectHandlers();
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    Frame10 = makeFrame(this, QStringLiteral("Frame10"), QStringLiteral("MODBUS设置"),
+                        twipsRect(120, 120, 6015, 735));
+    makeLabel(Frame10, QStringLiteral("Label8_0"), QStringLiteral("设备地址"), twipsRect(120, 360, 855, 255));
+    txtStationID = makeText(Frame10, QStringLiteral("txtStationID"), QStringLiteral("2"), twipsRect(840, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_3"), QStringLiteral("功 能 码"), twipsRect(1560, 360, 855, 255));
+    txtFunID = makeText(Frame10, QStringLiteral("txtFunID"), QStringLiteral("3"), twipsRect(2280, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_1"), QStringLiteral("超始地址"), twipsRect(2880, 360, 855, 255));
+    txtStartID = makeText(Frame10, QStringLiteral("txtStartID"), QStringLiteral("0"), twipsRect(3600, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_2"), QStringLiteral("数据长度"), twipsRect(4320, 360, 735, 255));
+    txtDataLength = makeText(Frame10, QStringLiteral("txtDataLength"), QStringLiteral("1"), twipsRect(5040, 360, 495, 270), true);
+
+    auto* frame6 = makeFrame(this, QStringLiteral("Frame6"), QStringLiteral("运行状态指示"),
+                             twipsRect(120, 960, 6015, 615));
+    Picture2 = named(new QWidget(frame6), QStringLiteral("Picture2"));
+    Picture2->setGeometry(twipsRect(120, 240, 900, 255));
+    const QString lampTip = QStringLiteral("数据采集通讯状态指示");
+    imgNotConnected = named(new StatusLamp(QColor(0xFF, 0x00, 0x00), Picture2), QStringLiteral("imgNotConnected"));
+    imgNotConnected->setGeometry(twipsRect(360, 0, 225, 240));
+    ImgYellow = named(new StatusLamp(QColor(0xFA, 0xEE, 0x02), Picture2), QStringLiteral("ImgYellow"));
+    ImgYellow->setGeometry(twipsRect(360, 0, 240, 240));
+    imgConnected = named(new StatusLamp(QColor(0x28, 0xFA, 0x02), Picture2), QStringLiteral("imgConnected"));
+    imgConnected->setGeometry(twipsRect(360, 0, 240, 240));
+    for (StatusLamp* lamp : {imgNotConnected, ImgYellow, imgConnected}) {
+        lamp->setToolTip(lampTip);
+    }
+    imgNotConnected->setAccessibleName(QStringLiteral("红灯：串口未打开"));
+    ImgYellow->setAccessibleName(QStringLiteral("黄灯：等待应答"));
+    imgConnected->setAccessibleName(QStringLiteral("绿灯：通讯正常"));
+    lblErrCounter = makeLabel(frame6, QStringLiteral("lblErrCounter"), QStringLiteral("0"),
+                              twipsRect(1200, 240, 855, 255), Qt::AlignHCenter | Qt::AlignTop);
+    lblErrCounter->setToolTip(QStringLiteral("误码率"));
+    named(new SlashLine(twips(2160), twips(240), twips(2040), twips(480), frame6), QStringLiteral("Line1"));
+    lblCounter = makeLabel(frame6, QStringLiteral("lblCounter"), QStringLiteral("0"),
+                           twipsRect(2280, 240, 735, 255), Qt::AlignHCenter | Qt::AlignTop);
+    lblCounter->setToolTip(QStringLiteral("测试统计"));
+
+    auto* frame2 = makeFrame(this, QStringLiteral("Frame2"), QStringLiteral("观察窗"),
+                             twipsRect(120, 1680, 6135, 2295));
+    auto* pictureShow = named(new QWidget(frame2), QStringLiteral("PictureShow"));
+    pictureShow->setGeometry(twipsRect(240, 240, 5295, 1575));
+    auto* direction = makeLabel(pictureShow, QStringLiteral("lblDanWei_1"), QStringLiteral("风向"), twipsRect(360, 720, 855, 495));
+    direction->setFont(designFont(QStringLiteral("MS Sans Serif"), 18));
+    txtValue[0] = makeText(pictureShow, QStringLiteral("txtValue_0"), QStringLiteral("0"), twipsRect(1440, 600, 2295, 780), true);
+    txtValue[0]->setFont(designFont(QStringLiteral("SimSun"), 36));
+    auto* degrees = makeLabel(pictureShow, QStringLiteral("lblDanWei_8"), QStringLiteral("度"), twipsRect(3960, 840, 855, 495));
+    degrees->setFont(designFont(QStringLiteral("Arial Black"), 18, true));
+    setRed(degrees);
+    setRed(makeLabel(pictureShow, QStringLiteral("lblDanWei_4"), QString(), twipsRect(6240, 6000, 495, 495)));
+
+    auto* frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"),
+                             twipsRect(6360, 120, 5835, 780));
+    makeLabel(frame5, QStringLiteral("Label3"), QStringLiteral("串口号"), twipsRect(120, 240, 615, 255));
+    QStringList ports;
+    for (int i = 1; i <= portEntries; ++i) {
+        ports << QStringLiteral("COM%1").arg(i);
+    }
+    Combo1 = makeCombo(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"), twipsRect(720, 240, 1095, 300));
+    makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"), twipsRect(2040, 240, 615, 255));
+    Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"), twipsRect(2640, 240, 1095, 300));
+    cmdCom = makeButton(frame5, QStringLiteral("cmdCom"), QStringLiteral("保存设置"), twipsRect(4200, 240, 1095, 375));
+
+    auto* frame7 = makeFrame(this, QStringLiteral("Frame7"), QStringLiteral("参数"),
+                             twipsRect(6360, 960, 5895, 1455));
+    makeLabel(frame7, QStringLiteral("lblsetValue_4"), QStringLiteral("量程系数"), twipsRect(120, 480, 1335, 255));
+    txtsetValue4 = makeText(frame7, QStringLiteral("txtsetValue_4"), QStringLiteral("1"), twipsRect(1320, 480, 975, 270), true);
+    cmdREAD4 = makeButton(frame7, QStringLiteral("cmdREAD_4"), QStringLiteral("读出"), twipsRect(2640, 480, 1215, 375));
+    cmdSet4 = makeButton(frame7, QStringLiteral("cmdSet_4"), QStringLiteral("设置"), twipsRect(4200, 480, 1215, 375));
+    setRed(makeLabel(frame7, QStringLiteral("Label2_2"), QStringLiteral("值范围为：20-60000,默认1000"), twipsRect(240, 1080, 5295, 255)));
+
+    auto* frame12 = makeFrame(this, QStringLiteral("Frame12"), QStringLiteral("设备地址修改操作"),
+                              twipsRect(6360, 2520, 5895, 1455));
+    makeLabel(frame12, QStringLiteral("Label2_7"), QStringLiteral("将地址       改为"), twipsRect(360, 480, 1575, 255));
+    txtSetID[0] = makeText(frame12, QStringLiteral("txtSetID_0"), QStringLiteral("1"), twipsRect(960, 480, 435, 270), false);
+    txtSetID[1] = makeText(frame12, QStringLiteral("txtSetID_1"), QStringLiteral("1"), twipsRect(2280, 480, 555, 270), false);
+    cmdChangeID = makeButton(frame12, QStringLiteral("cmdChangeID"), QStringLiteral("执行"), twipsRect(4080, 240, 1215, 495));
+    cmdReadAdd = makeButton(frame12, QStringLiteral("cmdReadAdd"), QStringLiteral("读地址"), twipsRect(4080, 840, 1215, 495));
+    setRed(makeLabel(frame12, QStringLiteral("Label2_13"), QStringLiteral("地址值范围为：1-249"), twipsRect(360, 960, 1815, 255)));
+
+    auto* frame11 = makeFrame(this, QStringLiteral("Frame11"), QStringLiteral("数据查询操作"),
+                              twipsRect(120, 4080, 12135, 1215));
+    makeLabel(frame11, QStringLiteral("Label8_4"), QStringLiteral("定时时长(ms)"), twipsRect(960, 480, 1215, 255));
+    txtTimerSet = makeText(frame11, QStringLiteral("txtTimerSet"), QStringLiteral("1000"), twipsRect(2400, 480, 615, 270), false);
+    const QFont commandFont = designFont(QStringLiteral("SimSun"), 14.25, true);
+    comDoOnce = makeButton(frame11, QStringLiteral("comDoOnce"), QStringLiteral("单次"), twipsRect(3240, 360, 1680, 600));
+    cmdOneM = makeButton(frame11, QStringLiteral("cmdOneM"), QStringLiteral("循环"), twipsRect(5400, 360, 1920, 600));
+    cmdStopOnce = makeButton(frame11, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), twipsRect(7680, 360, 1800, 600));
+    for (QPushButton* button : {comDoOnce, cmdOneM, cmdStopOnce}) {
+        button->setFont(commandFont);
+    }
+
+    auto* frame1 = makeFrame(this, QStringLiteral("Frame1"), QStringLiteral("二次开发命令观察窗口"),
+                             twipsRect(120, 5280, 12135, 1335));
+    makeLabel(frame1, QStringLiteral("Label1"), QStringLiteral("发送命令:"), twipsRect(120, 240, 855, 255));
+    txtCommand = makeText(frame1, QStringLiteral("txtCommand"), QString(), twipsRect(960, 240, 4575, 315), false);
+    makeLabel(frame1, QStringLiteral("Label7"), QStringLiteral("接收命令:"), twipsRect(120, 600, 855, 255));
+    txtState = named(new QPlainTextEdit(frame1), QStringLiteral("txtState"));
+    txtState->setGeometry(twipsRect(960, 600, 10935, 615));
+    txtState->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtState->setAccessibleName(QStringLiteral("txtState"));
+
+    auto* frame3 = makeFrame(this, QStringLiteral("Frame3"), QStringLiteral("Frame3"),
+                             twipsRect(120, 6720, 12135, 1455));
+    auto* timing = makeLabel(frame3, QStringLiteral("lblDanWei_2"), QStringLiteral("计时"), twipsRect(840, 480, 855, 495));
+    timing->setFont(designFont(QStringLiteral("MS Sans Serif"), 18));
+    txtValue[1] = makeText(frame3, QStringLiteral("txtValue_1"), QStringLiteral("0"), twipsRect(1800, 240, 2295, 780), true);
+    txtValue[1]->setFont(designFont(QStringLiteral("SimSun"), 36));
+    makeLabel(frame3, QStringLiteral("lblDanWei_0"),
+              QStringLiteral("1个脉冲的时间计数,此处用于调试，调试时将数据长度改为2"),
+              twipsRect(4320, 600, 6375, 495));
+}
+
+void frmMain::connectHandlers()
+{
+    connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
+    connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
+    connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
+    connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
+    connect(cmdREAD4, &QPushButton::clicked, this, [this] { cmdREAD_Click(ParamRow); });
+    connect(cmdSet4, &QPushButton::clicked, this, [this] { cmdSet_Click(ParamRow); });
+    connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
+    connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+}
+
+QString frmMain::frontLamp() const
+{
+    // raise() moves a widget to the end of its parent's children: the last
+    // lamp among them is the one on top.
+    QString front;
+    for (QObject* child : Picture2->children()) {
+        if (qobject_cast<StatusLamp*>(child) != nullptr) {
+            front = child->objectName();
+        }
+    }
+    return front;
+}
+
+void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString& title)
+{
+    const MessageBoxRequest request{text, icon, title.isEmpty() ? MessageTexts::appTitle : title};
+    if (m_sink) {
+        m_sink(request);
+        return;
+    }
+    QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void frmMain::bringForward(StatusLamp* lamp)
+{
+    lamp->raise();
+}
+
+void frmMain::showCount(QLabel* label, long long value)
+{
+    label->setText(QString::number(value));
+}
+
+// ---- Port settings and start-up -------------------------------------------
+
+void frmMain::Form_Load()
+{
+    const CommSettings file = readCommSettings(m_folder);
+    m_state.CommNum = file.port.value_or(0);
+    m_state.CommRate = file.rate;
+    txtStationID->setText(QStringLiteral("1"));
+    // A port number the component refuses (0, negative, above 255) leaves no
+    // entry to match below: the start is then with no port selected.
+    MSComm1->setCommPort(m_state.CommNum);
+    MSComm1->setInputMode(1);
+    MSComm1->setInputLen(0);
+    MSComm1->setInBufferCount(0);
+    MSComm1->setOutBufferCount(0);
+    MSComm1->setSThreshold(0);
+    MSComm1->setRThreshold(1);
+    MSComm1->setInputMode(1);
+    if (m_state.CommRate == 0) {
+        m_state.CommRate = 9600;
+    }
+    MSComm1->setSettings(QStringLiteral("%1,N,8,1").arg(m_state.CommRate));
+    for (int i = 0; i < Combo2->count(); ++i) {
+        if (Combo2->itemText(i).toInt() == m_state.CommRate) {
+            Combo2->setCurrentIndex(i);
+        }
+    }
+    const QString wanted = QStringLiteral("COM%1").arg(m_state.CommNum);
+    for (int i = 0; i < Combo1->count(); ++i) {
+        if (Combo1->itemText(i) == wanted) {
+            Combo1->setCurrentIndex(i);
+            Combo1_Click(); // setting the index is a click of the list
+            break;
+        }
+    }
+    m_state.ReplyLen = 11;
+    MSComm1->setRThreshold(11);
+    bringForward(MSComm1->PortOpen() ? imgConnected : imgNotConnected);
+}
+
+bool frmMain::configureSelectedPort()
+{
+    if (MSComm1->PortOpen()) {
+        MSComm1->setPortOpen(false);
+    }
+    if (Combo1->currentIndex() < 0) {
+        MsgBox(MessageTexts::choosePort);
+        return false;
+    }
+    MSComm1->setCommPort(Combo1->currentIndex() + 1);
+    m_state.CommNum = static_cast<std::int16_t>(MSComm1->CommPort());
+    return true;
+}
+
+void frmMain::OpenOnComm()
+{
+    MSComm1->setRThreshold(1);
+    MSComm1->setInputMode(1);
+}
+
+void frmMain::Combo1_Click()
+{
+    if (!configureSelectedPort()) {
+        return;
+    }
+    MSComm1->setSettings(QStringLiteral("%1,N,8,1").arg(m_state.CommRate));
+    if (MSComm1->PortOpen()) {
+        return;
+    }
+    // A port that cannot be opened is not reported here: the next command
+    // finds it closed and says so.
+    MSComm1->setPortOpen(true);
+    OpenOnComm();
+    m_state.CommReady = true;
+}
+
+void frmMain::cmdCom_Click()
+{
+    if (!configureSelectedPort()) {
+        return;
+    }
+    const int baud = Combo2->currentIndex();
+    m_state.CommRate = static_cast<std::int16_t>(Combo2->itemText(baud < 0 ? 0 : baud).toInt());
+    MSComm1->setSettings(QStringLiteral("%1,N,8,1").arg(m_state.CommRate));
+    if (MSComm1->PortOpen()) {
+        MsgBox(MessageTexts::portInUse, QMessageBox::Warning, MessageTexts::systemInfo);
+        return;
+    }
+    MSComm1->setPortOpen(true);
+    OpenOnComm();
+    m_state.CommReady = true;
+    if (const auto error = writeCommSettings(m_folder, m_state.CommNum, m_state.CommRate)) {
+        MsgBox(MessageTexts::notSaved.arg(*error), QMessageBox::Warning, MessageTexts::systemInfo);
+        return;
+    }
+    MsgBox(MessageTexts::saved, QMessageBox::NoIcon, MessageTexts::systemNotice);
+}
+
+// ---- Requests ---------------------------------------------------------------
+
+void frmMain::armPort()
+{
+    MSComm1->setInBufferCount(0);
+    MSComm1->setInputLen(0);
+    MSComm1->setInputMode(1);
+    MSComm1->setRThreshold(0); // no receive event while the request is prepared
+}
+
+void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame)
+{
+    m_state.CmdText.clear();
+    txtState->clear();
+    const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
+    if (testFirst && !MSComm1->PortOpen()) {
+        MsgBox(MessageTexts::portNotOpen);
+        bringForward(imgNotConnected);
+        m_state.CommReady = false;
+        return;
+    }
+    if (testFirst) {
+        bringForward(ImgYellow);
+    }
+    armPort();
+    m_state.HiByte = frame[6];
+    m_state.LoByte = frame[7];
+    m_lastFrame = frame;
+    m_state.ReplyKind = plan.replyKind;
+    m_state.ReplyLen = plan.replyLen;
+    MSComm1->setRThreshold(plan.threshold);
+    m_state.CmdText = rtu::requestText(frame);
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
+    if (testFirst) {
+        MSComm1->Output(bytes);
+        txtCommand->setText(QString::fromStdString(m_state.CmdText));
+        return;
+    }
+    txtCommand->setText(QString::fromStdString(m_state.CmdText));
+    if (MSComm1->PortOpen()) {
+        bringForward(imgConnected);
+        MSComm1->Output(bytes);
+    } else {
+        bringForward(imgNotConnected);
+    }
+}
+
+void frmMain::comDoOnce_Click()
+{
+    m_state.CmdText.clear();
+    const auto outcome = measurementQuery({txtStationID->text(), txtFunID->text(),
+                                           txtStartID->text(), txtDataLength->text()});
+    if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+        MsgBox(refusal->message);
+        return;
+    }
+    const auto& query = std::get<MeasurementRequest>(outcome);
+    sendRequest(rtu::planFor(rtu::Request::MeasurementQuery, query.registerCount), query.frame);
+}
+
+void frmMain::cmdOneM_Click()
+{
+    showCount(lblCounter, 1);
+    m_state.ErrCount = 1;
+    showCount(lblErrCounter, m_state.ErrCount);
+    const auto interval = pollInterval(txtTimerSet->text());
+    if (const auto* refusal = std::get_if<Refusal>(&interval)) {
+        MsgBox(refusal->message);
+        return;
+    }
+    Timer2->setInterval(std::get<int>(interval));
+    Timer2->start();
+}
+
+void frmMain::cmdStopOnce_Click()
+{
+    Timer2->stop();
+}
+
+void frmMain::Timer2_Timer()
+{
+    // A message box raised by an earlier tick is still open: ticks falling
+    // due meanwhile do nothing, so a failing poll shows one box at a time.
+    if (m_tickRunning) {
+        return;
+    }
+    const QScopedValueRollback running(m_tickRunning, true);
+    if (!numberOf(txtDataLength->text())) {
+        txtDataLength->setText(QStringLiteral("1"));
+    }
+    if (lblCounter->text().toLongLong() > 65535) {
+        lblCounter->setText(QStringLiteral("0"));
+    }
+    if (!m_state.CommReady) {
+        return;
+    }
+    showCount(lblCounter, lblCounter->text().toLongLong() + 1);
+    comDoOnce_Click();
+}
+
+void frmMain::cmdREAD_Click(int Index)
+{
+    m_state.CmdText.clear();
+    txtState->clear();
+    const auto outcome = parameterRead({txtStationID->text(), txtFunID->text(), txtStartID->text(),
+                                        txtDataLength->text()},
+                                       Index);
+    if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+        MsgBox(refusal->message);
+        return;
+    }
+    m_state.ParamIndex = static_cast<std::int16_t>(Index);
+    sendRequest(rtu::planFor(rtu::Request::ParameterRead), std::get<rtu::RequestFrame>(outcome));
+}
+
+void frmMain::cmdSet_Click(int Index)
+{
+    const auto outcome = parameterWrite(txtStationID->text(), txtsetValue4->text(), Index);
+    if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+        MsgBox(refusal->message);
+        return;
+    }
+    sendRequest(rtu::planFor(rtu::Request::ParameterWrite), std::get<rtu::RequestFrame>(outcome));
+}
+
+void frmMain::cmdReadAdd_Click()
+{
+    sendRequest(rtu::planFor(rtu::Request::AddressRead), rtu::addressReadFrame());
+}
+
+void frmMain::cmdChangeID_Click()
+{
+    const auto outcome = addressChange(txtSetID[0]->text(), txtSetID[1]->text());
+    if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+        MsgBox(refusal->message);
+        return;
+    }
+    sendRequest(rtu::planFor(rtu::Request::AddressChange), std::get<rtu::RequestFrame>(outcome));
+}
+
+// ---- Replies ----------------------------------------------------------------
+
+void frmMain::MSComm1_OnComm()
+{
+    ++m_state.ErrCount;
+    showCount(lblErrCounter, m_state.ErrCount);
+    if (MSComm1->CommEvent() != CommEvents::Receive) {
+        return;
+    }
+    const QByteArray input = MSComm1->Input();
+    MSComm1->setInBufferCount(0);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
+    const rtu::DecodedReply reply =
+        rtu::decodeReply(m_state.ReplyKind, m_state.ReplyLen,
+                         std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame);
+
+    txtState->setPlainText(QString::fromStdString(reply.text));
+    for (const auto& reg : reply.registers) {
+        if (reg.index < static_cast<int>(txtValue.size())) {
+            QLineEdit* box = txtValue[static_cast<std::size_t>(reg.index)];
+            box->setText(QString::fromStdString(reg.text));
+            QPalette palette = box->palette();
+            palette.setColor(QPalette::Text, Qt::black);
+            box->setPalette(palette);
+        }
+    }
+    if (reply.extraEvents > 0) {
+        m_state.ErrCount += reply.extraEvents;
+        showCount(lblErrCounter, m_state.ErrCount);
+    }
+    if (m_state.ReplyKind == rtu::ReplyKind::Measurement) {
+        MSComm1->setInBufferCount(0);
+        MSComm1->setInputLen(0);
+        MSComm1->setInputMode(1);
+    }
+    if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
+        txtsetValue4->setText(QString::fromStdString(*reply.parameterValue));
+    }
+    if (reply.address) {
+        const QString address = QString::fromStdString(*reply.address);
+        txtSetID[0]->setText(address);
+        txtStationID->setText(address);
+    }
+    if (reply.green) {
+        bringForward(imgConnected);
+    }
+}

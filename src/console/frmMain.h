@@ -1,0 +1,127 @@
+#pragma once
+
+#include "link/LinkState.h"
+#include "link/RequestFrame.h"
+#include "link/RequestPlan.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class MSComm;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class StatusLamp;
+
+// The bench tool's one window. The operator's commands, the port start-up and
+// the receive handler are its event handlers; what they share about the
+// exchange in flight is the link state.
+class frmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct MessageBoxRequest
+    {
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+    };
+    // Every message box of the window goes through this; by default it shows
+    // a modal box with an OK button.
+    using MessageSink = std::function<void(const MessageBoxRequest&)>;
+
+    // `programFolder` holds comm.set and the COMn port entries; empty means
+    // the executable's folder. The load step runs here.
+    explicit frmMain(const QString& programFolder = QString(), MessageSink sink = {},
+                     QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    const rtu::LinkState& linkState() const { return m_state; }
+    MSComm& comm() { return *MSComm1; }
+    const QString& programFolder() const { return m_folder; }
+    // objectName of the lamp currently in front.
+    QString frontLamp() const;
+
+private:
+    void buildControls();
+    void connectHandlers();
+
+    void Form_Load();
+    void Combo1_Click();
+    void cmdCom_Click();
+    void comDoOnce_Click();
+    void cmdOneM_Click();
+    void cmdStopOnce_Click();
+    void Timer2_Timer();
+    void MSComm1_OnComm();
+    void cmdREAD_Click(int Index);
+    void cmdSet_Click(int Index);
+    void cmdReadAdd_Click();
+    void cmdChangeID_Click();
+    void OpenOnComm();
+
+    void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
+    void armPort();
+    void bringForward(StatusLamp* lamp);
+    void showCount(QLabel* label, long long value);
+    // Closes the port and configures it from the port list; false (after
+    // telling the operator) when no port entry is selected.
+    bool configureSelectedPort();
+    void MsgBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
+                const QString& title = QString());
+
+    QString m_folder;
+    MessageSink m_sink;
+    rtu::LinkState m_state;
+    rtu::RequestFrame m_lastFrame{};
+    bool m_tickRunning = false;
+
+    MSComm* MSComm1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    QGroupBox* Frame10 = nullptr;
+    QLineEdit* txtStationID = nullptr;
+    QLineEdit* txtFunID = nullptr;
+    QLineEdit* txtStartID = nullptr;
+    QLineEdit* txtDataLength = nullptr;
+
+    QWidget* Picture2 = nullptr;
+    StatusLamp* imgNotConnected = nullptr;
+    StatusLamp* ImgYellow = nullptr;
+    StatusLamp* imgConnected = nullptr;
+    QLabel* lblErrCounter = nullptr;
+    QLabel* lblCounter = nullptr;
+
+    std::array<QLineEdit*, 2> txtValue{};
+
+    QComboBox* Combo1 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QPushButton* cmdCom = nullptr;
+
+    // The parameter row: only index 4 exists.
+    static constexpr int ParamRow = 4;
+    QLineEdit* txtsetValue4 = nullptr;
+    QPushButton* cmdREAD4 = nullptr;
+    QPushButton* cmdSet4 = nullptr;
+
+    std::array<QLineEdit*, 2> txtSetID{};
+    QPushButton* cmdChangeID = nullptr;
+    QPushButton* cmdReadAdd = nullptr;
+
+    QLineEdit* txtTimerSet = nullptr;
+    QPushButton* comDoOnce = nullptr;
+    QPushButton* cmdOneM = nullptr;
+    QPushButton* cmdStopOnce = nullptr;
+
+    QLineEdit* txtCommand = nullptr;
+    QPlainTextEdit* txtState = nullptr;
+};

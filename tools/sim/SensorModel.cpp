@@ -1,0 +1,176 @@
+#include "SensorModel.h"
+
+#include "link/Crc16.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t kReadHolding = 0x03;
+constexpr std::uint8_t kReadInput = 0x04;
+constexpr std::uint8_t kWriteSingle = 0x06;
+
+constexpr std::uint8_t kIllegalFunction = 0x01;
+constexpr std::uint8_t kIllegalAddress = 0x02;
+constexpr std::uint8_t kIllegalValue = 0x03;
+
+// A read reply's byte count is one byte, so more than 125 registers cannot be
+// answered.
+constexpr std::uint16_t kMaxReadCount = 125;
+
+constexpr std::uint32_t kDirectionRegister = 0;
+constexpr std::uint32_t kPulseRegister = 1;
+constexpr std::uint32_t kRangeReadRegister = 5;
+
+std::uint16_t word(std::uint8_t high, std::uint8_t low)
+{
+    return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+std::vector<std::uint8_t> exception(std::uint8_t address, std::uint8_t function, std::uint8_t code)
+{
+    std::vector<std::uint8_t> reply{address, static_cast<std::uint8_t>(function | 0x80), code};
+    appendCrc(reply);
+    return reply;
+}
+
+} // namespace
+
+void appendCrc(std::vector<std::uint8_t>& frame)
+{
+    const std::uint16_t crc = rtu::modbusCrc(frame);
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+}
+
+SensorModel::SensorModel(std::uint8_t address, std::uint16_t rangeCoefficient,
+                         std::optional<std::uint16_t> direction, std::uint32_t seed)
+    : m_address(address), m_range(rangeCoefficient), m_fixedDirection(direction),
+      m_random(seed == 0 ? 1 : seed)
+{
+    m_wander = static_cast<std::uint16_t>(m_random() % (kMaxDirection + 1));
+}
+
+SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
+{
+    const std::uint8_t to = frame[0];
+    const std::uint8_t function = frame[1];
+    const std::uint16_t first = word(frame[2], frame[3]);
+    const std::uint16_t second = word(frame[4], frame[5]);
+
+    Answer out;
+    if (to == kQueryAddress && function == kAddressQuery) {
+        out.to = Addressee::Us;
+        out.reply = {kQueryAddress, kAddressQuery, 0x01, m_address};
+        appendCrc(out.reply);
+        return out;
+    }
+    if (to == 0) {
+        out.to = Addressee::Broadcast;
+        // Nobody answers a broadcast, but a write still takes effect.
+        if (function == kWriteSingle) {
+            writeRegister(frame, first, second, out.note);
+        }
+        return out;
+    }
+    if (to != m_address) {
+        out.to = Addressee::Others;
+        return out;
+    }
+
+    out.to = Addressee::Us;
+    switch (function) {
+    case kReadHolding:
+    case kReadInput:
+        if (second == 0 || second > kMaxReadCount) {
+            out.note = "register count out of range";
+            out.reply = exception(to, function, kIllegalValue);
+        } else if (std::uint32_t{first} + second > 0x10000) {
+            out.note = "registers past the end";
+            out.reply = exception(to, function, kIllegalAddress);
+        } else {
+            out.reply = readRegisters(function, first, second);
+        }
+        break;
+    case kWriteSingle:
+        out.reply = writeRegister(frame, first, second, out.note);
+        break;
+    default:
+        out.note = "unsupported function";
+        out.reply = exception(to, function, kIllegalFunction);
+        break;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> SensorModel::readRegisters(std::uint8_t function, std::uint16_t start,
+                                                     std::uint16_t count)
+{
+    step();
+    std::vector<std::uint8_t> reply{m_address, function, static_cast<std::uint8_t>(2 * count)};
+    for (std::uint32_t reg = start; reg < std::uint32_t{start} + count; ++reg) {
+        const std::uint16_t value = registerValue(reg);
+        reply.push_back(static_cast<std::uint8_t>(value >> 8));
+        reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+    appendCrc(reply);
+    return reply;
+}
+
+std::vector<std::uint8_t> SensorModel::writeRegister(std::span<const std::uint8_t, 8> frame,
+                                                     std::uint16_t reg, std::uint16_t value,
+                                                     std::string& note)
+{
+    const std::uint8_t from = m_address;
+    switch (reg) {
+    case kRangeRegister:
+        if (value < kMinRange || value > kMaxRange) {
+            note = "range coefficient out of range";
+            return exception(from, kWriteSingle, kIllegalValue);
+        }
+        m_range = value;
+        break;
+    case kAddressRegister:
+        if (value < 1 || value > kMaxAddress) {
+            note = "bus address out of range";
+            return exception(from, kWriteSingle, kIllegalValue);
+        }
+        // The echo was built from the request, so it still carries the old
+        // address; only what comes after goes to the new one.
+        m_address = static_cast<std::uint8_t>(value);
+        break;
+    default:
+        note = "register not writable";
+        return exception(from, kWriteSingle, kIllegalAddress);
+    }
+    return {frame.begin(), frame.end()};
+}
+
+std::uint16_t SensorModel::registerValue(std::uint32_t reg) const
+{
+    switch (reg) {
+    case kDirectionRegister: return m_fixedDirection.value_or(m_wander);
+    case kPulseRegister: return m_pulses;
+    case kRangeReadRegister: return m_range;
+    default: return 0;
+    }
+}
+
+void SensorModel::step()
+{
+    // A vane turns slowly: a degree or less between reads, through north and
+    // back without a jump.
+    const int turn = static_cast<int>(m_random() % 21) - 10;
+    m_wander = static_cast<std::uint16_t>((m_wander + turn + kMaxDirection + 1) %
+                                          (kMaxDirection + 1));
+    // The pulse time follows the wind speed, which never holds perfectly still.
+    const int drift = static_cast<int>(m_random() % 40) + 1;
+    const bool up = (m_random() & 1U) != 0;
+    int next = m_pulses + (up ? drift : -drift);
+    if (next < 10000 || next > 50000) {
+        next = m_pulses - (up ? drift : -drift);
+    }
+    m_pulses = static_cast<std::uint16_t>(next);
+}
+
+} // namespace sim

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace sim {
+
+// What can go wrong with a reply on its way back, as seen on real cables.
+enum class Fault
+{
+    None,
+    BadCrc,     // the reply arrives with a corrupted checksum
+    Silence,    // the reply never arrives, although the request was acted on
+    ShortReply, // the line goes quiet half-way through the reply
+    Garbage,    // as many bytes as the reply, but none of them meaningful
+    Noise,      // a long burst of random bytes in place of the reply
+};
+
+struct FaultPlan
+{
+    Fault kind = Fault::None;
+    // The fault hits every n-th reply; 1 hits each one.
+    unsigned every = 1;
+    std::size_t noiseBytes = 64 * 1024;
+};
+
+struct SensorOptions
+{
+    std::uint8_t address = 1;
+    std::uint16_t rangeCoefficient = 1000;
+    // Tenths of a degree, 0 to 3599; without it the direction wanders.
+    std::optional<std::uint16_t> direction;
+    // The sensor only makes sense of frames when the other side of the line is
+    // set to this rate.
+    int lineRate = 9600;
+    // Replies leave at the wire speed of lineRate (ten bit times a byte)
+    // instead of all at once.
+    bool pace = false;
+    std::chrono::milliseconds replyDelay{0};
+    FaultPlan fault;
+    // Long runs keep only the newest entries of the exchange log; 0 keeps all.
+    std::size_t logLimit = 0;
+    // Seeds the wander of the direction and the random bytes of faults, so a
+    // run can be repeated.
+    std::uint32_t seed = 1;
+};
+
+} // namespace sim

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "FrameSplitter.h"
+#include "PseudoTerminal.h"
+#include "SensorModel.h"
+#include "SensorOptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// One entry of what went over the line, as the sensor saw it.
+struct Exchange
+{
+    enum class Kind
+    {
+        Request, // a request it acted on (its own address, a broadcast, the address query)
+        Reply,   // what it put on the line; empty when a fault kept it silent
+        Ignored, // bytes it heard but did not act on; the note says why
+        Abandoned, // the rest of a reply that nobody took off the line
+    };
+
+    Kind kind = Kind::Request;
+    std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::time_point at;
+    std::string note;
+};
+
+// A sensor at the far end of a pseudo-terminal whose slave side is linked as
+// `<folder>/COM<port>`, so the tool finds it like any numbered port. It
+// listens and answers on a thread of its own; every public member may be
+// called from any other thread.
+class SimulatedSensor
+{
+public:
+    // Throws std::invalid_argument for settings the sensor cannot have, and
+    // std::runtime_error when no line can be set up.
+    SimulatedSensor(const std::filesystem::path& folder, int port, SensorOptions options = {});
+    ~SimulatedSensor();
+    SimulatedSensor(const SimulatedSensor&) = delete;
+    SimulatedSensor& operator=(const SimulatedSensor&) = delete;
+
+    const std::string& linkPath() const { return m_linkPath; }
+    // The pty the link points to; empty while the line is down.
+    std::string slavePath() const;
+    bool lineUp() const;
+
+    std::uint8_t address() const;
+    std::uint16_t rangeCoefficient() const;
+
+    // Empty lets the direction wander again.
+    void setDirection(std::optional<std::uint16_t> tenths);
+    void setLineRate(int rate);
+    void setPacing(bool pace);
+    void setReplyDelay(std::chrono::milliseconds delay);
+    // Starts counting towards FaultPlan::every afresh.
+    void setFault(const FaultPlan& fault);
+
+    std::vector<Exchange> log() const;
+    // Waits until the log holds at least `entries` entries or `timeout`
+    // passes, and returns it either way.
+    std::vector<Exchange> waitForLog(std::size_t entries, std::chrono::milliseconds timeout) const;
+    void clearLog();
+    // Called on the sensor's thread with each entry as it is logged; must not
+    // call dropLine() or restoreLine().
+    void setListener(std::function<void(const Exchange&)> listener);
+
+    // The line disappears as when the adapter is pulled: the tool's open port
+    // hangs up and the link goes away. The sensor keeps its settings.
+    void dropLine();
+    // A fresh pty linked at the same path; does nothing while the line is up.
+    void restoreLine();
+
+private:
+    void start();
+    void stop();
+    void run();
+    void handle(FrameSplitter::Piece piece);
+    void send(std::span<const std::uint8_t> bytes, bool pace, int rate);
+    bool sleepUntil(std::chrono::steady_clock::time_point deadline);
+    void record(Exchange::Kind kind, std::vector<std::uint8_t> bytes,
+                std::chrono::steady_clock::time_point at, std::string note);
+
+    std::string m_linkPath;
+
+    mutable std::mutex m_mutex; // guards everything below up to m_listener
+    mutable std::condition_variable m_logged;
+    SensorOptions m_options;
+    SensorModel m_model;
+    unsigned m_repliesSinceFault = 0;
+    std::deque<Exchange> m_log;
+    std::function<void(const Exchange&)> m_listener;
+
+    // Replaced only while the thread is stopped, under m_mutex.
+    std::unique_ptr<PseudoTerminal> m_line;
+    std::mutex m_control; // one drop or restore at a time
+    std::thread m_thread;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stopping{false};
+    std::minstd_rand m_random; // the thread's own
+};
+
+} // namespace sim
