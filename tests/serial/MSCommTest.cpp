@@ -1,0 +1,208 @@
+#include "serial/CommEvents.h"
+#include "serial/MSComm.h"
+#include "serial/PortName.h"
+
+#include "PseudoTerminal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& v)
+{
+    return {reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size())};
+}
+
+// A component opened as COM7 on a pseudo-terminal, the test holding the
+// other end of the line.
+class MSCommOnPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        line.linkAs(QDir(folder.path()).filePath("COM7").toStdString());
+        comm.setPortFolder(folder.path());
+        ASSERT_TRUE(comm.setCommPort(7));
+        ASSERT_TRUE(comm.setSettings("9600,N,8,1"));
+        ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    }
+
+    void send(const QByteArray& bytes)
+    {
+        line.write({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size())});
+    }
+
+    bool waitForBuffered(int count)
+    {
+        return QTest::qWaitFor([&] { return comm.InBufferCount() >= count; }, 2000);
+    }
+
+    QTemporaryDir folder;
+    PseudoTerminal line;
+    MSComm comm;
+};
+
+TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
+{
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    comm.setRThreshold(5);
+
+    send("\x01\x02\x03");
+    ASSERT_TRUE(waitForBuffered(3));
+    EXPECT_EQ(events.count(), 0) << "below the threshold";
+
+    send("\x04\x05");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
+    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive);
+
+    send("\x06");
+    ASSERT_TRUE(waitForBuffered(6));
+    EXPECT_EQ(events.count(), 1) << "raised once, not on every byte past it";
+
+    EXPECT_EQ(comm.Input(), QByteArray("\x01\x02\x03\x04\x05\x06"));
+    EXPECT_EQ(comm.InBufferCount(), 0);
+
+    // Emptied and filled up to the threshold again: a new event.
+    send("\x07\x08\x09\x0A\x0B");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 2; }, 2000));
+}
+
+TEST_F(MSCommOnPty, ThresholdZeroRaisesNothingAndDiscardingEmptiesTheBuffer)
+{
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    comm.setRThreshold(0);
+    send(QByteArray(20, '\x55'));
+    ASSERT_TRUE(waitForBuffered(20));
+    EXPECT_EQ(events.count(), 0);
+
+    comm.setInBufferCount(0);
+    EXPECT_EQ(comm.InBufferCount(), 0);
+    EXPECT_TRUE(comm.Input().isEmpty());
+
+    // Arming again after the discard: a threshold already met by what is
+    // buffered raises at once when set.
+    send("\x01\x02");
+    ASSERT_TRUE(waitForBuffered(2));
+    comm.setRThreshold(2);
+    EXPECT_EQ(events.count(), 1);
+}
+
+TEST_F(MSCommOnPty, InputLenTakesThatManyBytes)
+{
+    send("abcdef");
+    ASSERT_TRUE(waitForBuffered(6));
+    comm.setInputLen(4);
+    EXPECT_EQ(comm.Input(), QByteArray("abcd"));
+    comm.setInputLen(0);
+    EXPECT_EQ(comm.Input(), QByteArray("ef"));
+}
+
+TEST_F(MSCommOnPty, OutputArrivesInOrderAtTheConfiguredRate)
+{
+    EXPECT_EQ(line.lineRate(), 9600);
+    QByteArray all;
+    for (int i = 0; i < 256; ++i) {
+        all.append(static_cast<char>(i));
+    }
+    ASSERT_TRUE(comm.Output(all.left(100)));
+    ASSERT_TRUE(comm.Output(all.mid(100)));
+    EXPECT_EQ(bytesOf(line.read(256, 2s)), all);
+
+    ASSERT_TRUE(comm.setSettings("4800,N,8,1"));
+    EXPECT_EQ(line.lineRate(), 4800) << "settings apply to an open port at once";
+}
+
+TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
+{
+    MSComm other;
+    other.setPortFolder(folder.path());
+    ASSERT_TRUE(other.setCommPort(7));
+    EXPECT_FALSE(other.setPortOpen(true));
+    EXPECT_FALSE(other.PortOpen());
+    EXPECT_TRUE(comm.PortOpen());
+}
+
+TEST_F(MSCommOnPty, VanishedLineClosesThePortWithOneEvent)
+{
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    comm.setRThreshold(1);
+    line.closeMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !comm.PortOpen(); }, 3000));
+    EXPECT_EQ(events.count(), 1);
+    EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+    QTest::qWait(100); // a spinning notifier would pile up events here
+    EXPECT_EQ(events.count(), 1);
+    EXPECT_FALSE(comm.Output("x"));
+}
+
+TEST(MSComm, PropertiesSetWhileClosedNeverFailTheCaller)
+{
+    MSComm comm;
+    comm.setInBufferCount(0);
+    comm.setOutBufferCount(0);
+    comm.setInputMode(1);
+    comm.setInputLen(0);
+    comm.setRThreshold(6);
+    EXPECT_EQ(comm.RThreshold(), 6);
+    EXPECT_TRUE(comm.Input().isEmpty());
+    EXPECT_FALSE(comm.Output("\x01"));
+
+    EXPECT_TRUE(comm.setSettings("19200,N,8,1"));
+    EXPECT_EQ(comm.Settings(), "19200,N,8,1");
+    for (const char* bad : {"", "fast", "9600,X,8,1", "-5,N,8,1", "0,N,8,1"}) {
+        EXPECT_FALSE(comm.setSettings(bad)) << bad;
+    }
+    EXPECT_EQ(comm.Settings(), "19200,N,8,1");
+}
+
+TEST(MSComm, AcceptsPortNumbersOneTo255)
+{
+    MSComm comm;
+    for (int accepted : {1, 16, 17, 255}) {
+        EXPECT_TRUE(comm.setCommPort(accepted)) << accepted;
+        EXPECT_EQ(comm.CommPort(), accepted);
+    }
+    for (int refused : {0, -1, 256, 32767}) {
+        EXPECT_FALSE(comm.setCommPort(refused)) << refused;
+        EXPECT_EQ(comm.CommPort(), 255);
+    }
+}
+
+TEST(MSComm, OpeningAMissingDeviceFails)
+{
+    QTemporaryDir folder;
+    QFile::link(QDir(folder.path()).filePath("gone"), QDir(folder.path()).filePath("COM3"));
+    MSComm comm;
+    comm.setPortFolder(folder.path());
+    ASSERT_TRUE(comm.setCommPort(3));
+    EXPECT_FALSE(comm.setPortOpen(true));
+    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_FALSE(comm.openError().isEmpty());
+}
+
+TEST(PortName, AnEntryInTheFolderWinsOverTheSystemName)
+{
+    QTemporaryDir folder;
+    const QString entry = QDir(folder.path()).filePath("COM4");
+    ASSERT_TRUE(QFile::link("/dev/null", entry));
+    EXPECT_EQ(portLocation(4, folder.path()), entry);
+    EXPECT_EQ(portLocation(5, folder.path()), "/dev/ttyS4");
+    EXPECT_EQ(portLocation(1, folder.path()), "/dev/ttyS0");
+
+    // A link to a device that is not there still names the user's choice.
+    ASSERT_TRUE(QFile::link(QDir(folder.path()).filePath("nothing"), QDir(folder.path()).filePath("COM9")));
+    EXPECT_EQ(portLocation(9, folder.path()), QDir(folder.path()).filePath("COM9"));
+}
+
+} // namespace
