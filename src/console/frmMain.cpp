@@ -80,8 +80,11 @@ QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& en
     combo->setGeometry(place);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setDuplicatesEnabled(true); // Enter on a typed entry name selects nothing then
     combo->setCompleter(nullptr);
+    // Left alone, the box selects an entry whose name was typed when editing
+    // ends (Enter or focus out).
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::returnPressed, combo, nullptr);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
     combo->addItems(entries);
     combo->setCurrentIndex(-1);
     combo->setEditText(shown);
