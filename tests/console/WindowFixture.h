@@ -117,17 +117,37 @@ protected:
     std::unique_ptr<frmMain> window;
 };
 
-// Hex text of what arrives at the far end within a second.
+// What arrives at the far end, gathered while the window's events run.
+inline std::vector<std::uint8_t> gather(PseudoTerminal& line, std::size_t count, int timeoutMs)
+{
+    std::vector<std::uint8_t> got;
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto more = line.read(count - got.size(), std::chrono::milliseconds(1));
+            got.insert(got.end(), more.begin(), more.end());
+            return got.size() >= count;
+        },
+        timeoutMs);
+    return got;
+}
+
+// Hex text of the first `count` bytes that arrive within two seconds.
 inline std::string received(PseudoTerminal& line, std::size_t count)
 {
     std::string text;
-    for (std::uint8_t byte : line.read(count, std::chrono::seconds(2))) {
+    for (std::uint8_t byte : gather(line, count, 2000)) {
         static const char digits[] = "0123456789ABCDEF";
         text += digits[byte >> 4];
         text += digits[byte & 15];
         text += ' ';
     }
     return text;
+}
+
+// True when nothing arrives for `ms` milliseconds while the window runs.
+inline bool silentFor(PseudoTerminal& line, int ms)
+{
+    return gather(line, 1, ms).empty();
 }
 
 inline std::vector<std::uint8_t> bytes(const std::string& hexText)
