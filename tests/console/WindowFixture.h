@@ -4,6 +4,7 @@
 #include "serial/MSComm.h"
 
 #include "PseudoTerminal.h"
+#include "support/QtPrinting.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "serial/CommSettings.h"
 
+#include "support/QtPrinting.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>
