@@ -39,16 +39,25 @@ std::vector<std::uint8_t> spoilReply(Fault fault, std::span<const std::uint8_t> 
 {
     std::vector<std::uint8_t> out(reply.begin(), reply.end());
     switch (fault) {
-    case Fault::None: break;
+    case Fault::None:
+        break;
     case Fault::BadCrc:
         if (!out.empty()) {
             out.back() ^= 0xFF;
         }
         break;
-    case Fault::Silence: out.clear(); break;
-    case Fault::ShortReply: out.resize(out.size() > 1 ? out.size() / 2 : out.size()); break;
-    case Fault::Garbage: out = randomBytes(out.size(), random); break;
-    case Fault::Noise: out = randomBytes(noiseBytes, random); break;
+    case Fault::Silence:
+        out.clear();
+        break;
+    case Fault::ShortReply:
+        out.resize(out.size() > 1 ? out.size() / 2 : out.size());
+        break;
+    case Fault::Garbage:
+        out = randomBytes(out.size(), random);
+        break;
+    case Fault::Noise:
+        out = randomBytes(noiseBytes, random);
+        break;
     }
     return out;
 }

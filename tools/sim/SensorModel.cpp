@@ -149,10 +149,14 @@ std::vector<std::uint8_t> SensorModel::writeRegister(std::span<const std::uint8_
 std::uint16_t SensorModel::registerValue(std::uint32_t reg) const
 {
     switch (reg) {
-    case kDirectionRegister: return m_fixedDirection.value_or(m_wander);
-    case kPulseRegister: return m_pulses;
-    case kRangeReadRegister: return m_range;
-    default: return 0;
+    case kDirectionRegister:
+        return m_fixedDirection.value_or(m_wander);
+    case kPulseRegister:
+        return m_pulses;
+    case kRangeReadRegister:
+        return m_range;
+    default:
+        return 0;
     }
 }
 
@@ -161,8 +165,8 @@ void SensorModel::step()
     // A vane turns slowly: a degree or less between reads, through north and
     // back without a jump.
     const int turn = static_cast<int>(m_random() % 21) - 10;
-    m_wander = static_cast<std::uint16_t>((m_wander + turn + kMaxDirection + 1) %
-                                          (kMaxDirection + 1));
+    m_wander =
+        static_cast<std::uint16_t>((m_wander + turn + kMaxDirection + 1) % (kMaxDirection + 1));
     // The pulse time follows the wind speed, which never holds perfectly still.
     const int drift = static_cast<int>(m_random() % 40) + 1;
     const bool up = (m_random() & 1U) != 0;

@@ -24,6 +24,8 @@ struct FaultPlan
     // The fault hits every n-th reply; 1 hits each one.
     unsigned every = 1;
     std::size_t noiseBytes = 64 * 1024;
+
+    bool operator==(const FaultPlan&) const = default;
 };
 
 struct SensorOptions
@@ -31,7 +33,7 @@ struct SensorOptions
     std::uint8_t address = 1;
     std::uint16_t rangeCoefficient = 1000;
     // Tenths of a degree, 0 to 3599; without it the direction wanders.
-    std::optional<std::uint16_t> direction;
+    std::optional<std::uint16_t> direction{};
     // The sensor only makes sense of frames when the other side of the line is
     // set to this rate.
     int lineRate = 9600;
@@ -39,12 +41,14 @@ struct SensorOptions
     // instead of all at once.
     bool pace = false;
     std::chrono::milliseconds replyDelay{0};
-    FaultPlan fault;
+    FaultPlan fault{};
     // Long runs keep only the newest entries of the exchange log; 0 keeps all.
     std::size_t logLimit = 0;
     // Seeds the wander of the direction and the random bytes of faults, so a
     // run can be repeated.
     std::uint32_t seed = 1;
+
+    bool operator==(const SensorOptions&) const = default;
 };
 
 } // namespace sim

@@ -31,7 +31,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view option = args[i];
         std::optional<std::string_view> inlineValue;
-        if (const auto equals = option.find('='); option.starts_with("--") && equals != option.npos) {
+        if (const auto equals = option.find('=');
+            option.starts_with("--") && equals != option.npos) {
             inlineValue = option.substr(equals + 1);
             option = option.substr(0, equals);
         }
@@ -139,7 +140,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
             }
             command.sensor.fault.every = *every;
         } else if (option == "--seed") {
-            const auto seed = number<std::uint32_t>(value, 0, std::numeric_limits<std::uint32_t>::max());
+            const auto seed =
+                number<std::uint32_t>(value, 0, std::numeric_limits<std::uint32_t>::max());
             if (!seed) {
                 return fail("must be a number");
             }

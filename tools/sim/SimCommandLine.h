@@ -16,6 +16,8 @@ struct SimCommand
     int port = 1;
     SensorOptions sensor;
     bool help = false;
+
+    bool operator==(const SimCommand&) const = default;
 };
 
 struct ParsedCommand

@@ -2,6 +2,7 @@
 
 #include "ReplyFaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -268,7 +269,8 @@ void SimulatedSensor::run()
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t n = ::read(master, chunk.data(), chunk.size());
             if (n > 0) {
-                for (auto& piece : splitter.feed(std::span(chunk).first(static_cast<std::size_t>(n)))) {
+                for (auto& piece :
+                     splitter.feed(std::span(chunk).first(static_cast<std::size_t>(n)))) {
                     handle(std::move(piece));
                 }
             }
@@ -364,8 +366,9 @@ void SimulatedSensor::send(std::span<const std::uint8_t> bytes, bool pace, int r
             return;
         }
         if (Clock::now() - progressed > kStallLimit) {
-            record(Exchange::Kind::Abandoned, {bytes.begin() + static_cast<long>(done), bytes.end()},
-                   Clock::now(), "nobody is reading");
+            record(Exchange::Kind::Abandoned,
+                   {bytes.begin() + static_cast<long>(done), bytes.end()}, Clock::now(),
+                   "nobody is reading");
             return;
         }
         pollfd fds[2] = {{master, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};

@@ -28,9 +28,9 @@ struct Exchange
 {
     enum class Kind
     {
-        Request, // a request it acted on (its own address, a broadcast, the address query)
-        Reply,   // what it put on the line; empty when a fault kept it silent
-        Ignored, // bytes it heard but did not act on; the note says why
+        Request,   // a request it acted on (its own address, a broadcast, the address query)
+        Reply,     // what it put on the line; empty when a fault kept it silent
+        Ignored,   // bytes it heard but did not act on; the note says why
         Abandoned, // the rest of a reply that nobody took off the line
     };
 

@@ -32,10 +32,14 @@ std::string timeOfDay(std::chrono::steady_clock::time_point at)
 const char* kindName(sim::Exchange::Kind kind)
 {
     switch (kind) {
-    case sim::Exchange::Kind::Request: return "request";
-    case sim::Exchange::Kind::Reply: return "reply";
-    case sim::Exchange::Kind::Ignored: return "ignored";
-    case sim::Exchange::Kind::Abandoned: return "abandoned";
+    case sim::Exchange::Kind::Request:
+        return "request";
+    case sim::Exchange::Kind::Reply:
+        return "reply";
+    case sim::Exchange::Kind::Ignored:
+        return "ignored";
+    case sim::Exchange::Kind::Abandoned:
+        return "abandoned";
     }
     return "?";
 }
@@ -88,11 +92,12 @@ int main(int argc, char** argv)
         sim::SensorOptions options = command.sensor;
         options.logLimit = 256;
         sim::SimulatedSensor sensor(command.folder, command.port, options);
-        std::printf("wx7140d-sim: serving %s as %s (address %d, %d baud)\n",
-                    sensor.slavePath().c_str(), sensor.linkPath().c_str(),
-                    int{options.address}, options.lineRate);
-        std::fflush(stdout);
+        // Before the line is announced, so no frame goes unprinted.
         sensor.setListener(print);
+        std::printf("wx7140d-sim: serving %s as %s (address %d, %d baud)\n",
+                    sensor.slavePath().c_str(), sensor.linkPath().c_str(), int{options.address},
+                    options.lineRate);
+        std::fflush(stdout);
 
         int received = 0;
         sigwait(&stopSignals, &received);
