@@ -7,7 +7,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    installFontSubstitutes();
+    installDesignFonts();
     frmMain window;
     // Centred on the screen at start.
     if (const QScreen* screen = window.screen()) {

@@ -1,21 +1,29 @@
 #include "console/FontMap.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QStringList>
 
-void installFontSubstitutes()
+void installDesignFonts()
 {
     const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"),
                              QStringLiteral("Noto Sans CJK SC"),
                              QStringLiteral("WenQuanYi Zen Hei"),
                              QStringLiteral("Droid Sans Fallback")};
     // SimSun sets Latin letters and blanks at half the width of a Chinese
-    // character; the mono face keeps that, so the window's spaced captions
-    // still leave their gaps where the design put its boxes.
+    // character, and captions such as "将地址       改为" rely on that to
+    // leave their gaps where the design puts its boxes; this mono face has
+    // the same widths.
     QFont::insertSubstitutions(QStringLiteral("SimSun"),
-                               QStringList{QStringLiteral("WenQuanYi Micro Hei Mono")} + cjk);
+                               QStringList{QStringLiteral("WenQuanYi Zen Hei Mono")} + cjk);
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                QStringList{QStringLiteral("DejaVu Sans")} + cjk);
     QFont::insertSubstitutions(QStringLiteral("Arial Black"),
                                QStringList{QStringLiteral("DejaVu Sans")} + cjk);
+
+    // The application font rather than the window's: fonts set on a window
+    // do not reach children styled by a style sheet.
+    QFont simSun(QStringLiteral("SimSun"));
+    simSun.setPointSizeF(9);
+    QApplication::setFont(simSun);
 }

@@ -122,7 +122,6 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     palette.setColor(QPalette::Window, windowGrey);
     setPalette(palette);
     setAutoFillBackground(true);
-    setFont(designFont(QStringLiteral("SimSun"), 9));
     // Frame captions sit on the frame's top line, as the operators know them.
     setStyleSheet(QStringLiteral(
         "QGroupBox { border: 1px solid #A0A0A0; margin-top: 6px; background-color: #E0E0E0; }"
