@@ -31,6 +31,34 @@ std::optional<std::uint8_t> roundedByte(const QString& text)
     return number ? asByte(roundHalfEven(*number)) : std::nullopt;
 }
 
+struct Addressing
+{
+    std::uint8_t station;
+    std::uint8_t function;
+    std::uint8_t start;
+};
+
+// Station, function code and start register (plus `startOffset`) as the
+// bytes of a read. A value that does not fit its byte would go out as 0 (a
+// station of 0 is the broadcast address), so it is refused with its field's
+// message instead.
+Outcome<Addressing> addressing(const ModbusFields& fields, int startOffset)
+{
+    const auto station = wholeByte(fields.station);
+    if (!station) {
+        return Refusal{MessageTexts::badStation};
+    }
+    const auto function = roundedByte(fields.function);
+    if (!function) {
+        return Refusal{MessageTexts::badFunction};
+    }
+    const auto start = wholeByte(fields.start, startOffset);
+    if (!start) {
+        return Refusal{MessageTexts::badStart};
+    }
+    return Addressing{*station, *function, *start};
+}
+
 } // namespace
 
 Outcome<MeasurementRequest> measurementQuery(const ModbusFields& fields)
@@ -51,39 +79,23 @@ Outcome<MeasurementRequest> measurementQuery(const ModbusFields& fields)
     if (count < 1 || count > 24) {
         return Refusal{MessageTexts::lengthRange};
     }
-    // A value that does not fit its byte would go out as 0; a station of 0
-    // is the broadcast address.
-    const auto station = wholeByte(fields.station);
-    if (!station) {
-        return Refusal{MessageTexts::badStation};
+    const auto bytes = addressing(fields, 0);
+    if (const auto* refusal = std::get_if<Refusal>(&bytes)) {
+        return *refusal;
     }
-    const auto function = roundedByte(fields.function);
-    if (!function) {
-        return Refusal{MessageTexts::badFunction};
-    }
-    const auto start = wholeByte(fields.start);
-    if (!start) {
-        return Refusal{MessageTexts::badStart};
-    }
+    const auto& [station, function, start] = std::get<Addressing>(bytes);
     const auto n = static_cast<std::uint8_t>(count);
-    return MeasurementRequest{rtu::queryFrame(*station, *function, *start, n), n};
+    return MeasurementRequest{rtu::queryFrame(station, function, start, n), n};
 }
 
 Outcome<rtu::RequestFrame> parameterRead(const ModbusFields& fields, int index)
 {
-    const auto station = wholeByte(fields.station);
-    if (!station) {
-        return Refusal{MessageTexts::badStation};
+    const auto bytes = addressing(fields, index + 1);
+    if (const auto* refusal = std::get_if<Refusal>(&bytes)) {
+        return *refusal;
     }
-    const auto function = roundedByte(fields.function);
-    if (!function) {
-        return Refusal{MessageTexts::badFunction};
-    }
-    const auto reg = wholeByte(fields.start, index + 1);
-    if (!reg) {
-        return Refusal{MessageTexts::badStart};
-    }
-    return rtu::parameterReadFrame(*station, *function, *reg);
+    const auto& [station, function, reg] = std::get<Addressing>(bytes);
+    return rtu::parameterReadFrame(station, function, reg);
 }
 
 Outcome<rtu::RequestFrame> parameterWrite(const QString& station, const QString& value, int index)

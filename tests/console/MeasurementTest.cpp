@@ -6,27 +6,7 @@
 
 namespace {
 
-// The window on COM4, the test answering as the sensor by hand.
-class MeasurementTest : public WindowTest
-{
-protected:
-    void SetUp() override
-    {
-        writeCommSet("4,9600\r\n");
-        line = &linkPort(4);
-        openWindow();
-        ASSERT_TRUE(window->comm().PortOpen());
-    }
-
-    void answer(const std::string& hexText) { line->write(bytes(hexText)); }
-
-    bool waitForText(const char* name, const QString& expected)
-    {
-        return QTest::qWaitFor([&] { return text(name) == expected; }, 2000);
-    }
-
-    PseudoTerminal* line = nullptr;
-};
+using MeasurementTest = WindowOnLine;
 
 TEST_F(MeasurementTest, SingleQueryShowsTheWindDirection)
 {

@@ -4,28 +4,15 @@
 
 namespace {
 
-// The window on COM4 with the window's initial station 2, the test answering
-// as the sensor by hand.
-class ParameterAddressTest : public WindowTest
+// Parameter and address commands go to the window's initial station 2.
+class ParameterAddressTest : public WindowOnLine
 {
 protected:
     void SetUp() override
     {
-        writeCommSet("4,9600\r\n");
-        line = &linkPort(4);
-        openWindow();
-        ASSERT_TRUE(window->comm().PortOpen());
+        WindowOnLine::SetUp();
         type("txtStationID", "2");
     }
-
-    void answer(const std::string& hexText) { line->write(bytes(hexText)); }
-
-    bool waitForText(const char* name, const QString& expected)
-    {
-        return QTest::qWaitFor([&] { return text(name) == expected; }, 2000);
-    }
-
-    PseudoTerminal* line = nullptr;
 };
 
 TEST_F(ParameterAddressTest, ReadLandsInTheParameterBox)

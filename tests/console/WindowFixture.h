@@ -159,3 +159,25 @@ inline std::vector<std::uint8_t> bytes(const std::string& hexText)
     }
     return out;
 }
+
+// The window on COM4 of its folder, the test answering as the sensor by hand.
+class WindowOnLine : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        writeCommSet("4,9600\r\n");
+        line = &linkPort(4);
+        openWindow();
+        ASSERT_TRUE(window->comm().PortOpen());
+    }
+
+    void answer(const std::string& hexText) { line->write(bytes(hexText)); }
+
+    bool waitForText(const char* name, const QString& expected)
+    {
+        return QTest::qWaitFor([&] { return text(name) == expected; }, 2000);
+    }
+
+    PseudoTerminal* line = nullptr;
+};
