@@ -335,10 +335,22 @@ void SimulatedSensor::handle(FrameSplitter::Piece piece)
                : std::move(answer.reply);
     record(Exchange::Kind::Reply, out, Clock::now(),
            strike ? std::string(faultName(options.fault.kind)) : std::string());
-    send(out, options.pace, options.lineRate);
+    const auto lastByte = send(out, options.pace, options.lineRate);
+    if (!lastByte) {
+        return;
+    }
+    // Listeners have seen the entry already; the time is for readers of the log.
+    std::lock_guard lock(m_mutex);
+    for (auto entry = m_log.rbegin(); entry != m_log.rend(); ++entry) {
+        if (entry->kind == Exchange::Kind::Reply) {
+            entry->lastByteAt = lastByte;
+            break;
+        }
+    }
 }
 
-void SimulatedSensor::send(std::span<const std::uint8_t> bytes, bool pace, int rate)
+std::optional<Clock::time_point> SimulatedSensor::send(std::span<const std::uint8_t> bytes,
+                                                       bool pace, int rate)
 {
     const int master = m_line->masterFd();
     const auto begun = Clock::now();
@@ -352,7 +364,7 @@ void SimulatedSensor::send(std::span<const std::uint8_t> bytes, bool pace, int r
                  : bytes.size();
         if (due <= done) {
             if (!sleepUntil(begun + perByte * static_cast<long>(done + 1))) {
-                return;
+                return std::nullopt;
             }
             continue;
         }
@@ -363,17 +375,21 @@ void SimulatedSensor::send(std::span<const std::uint8_t> bytes, bool pace, int r
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return;
+            return std::nullopt;
         }
         if (Clock::now() - progressed > kStallLimit) {
             record(Exchange::Kind::Abandoned,
                    {bytes.begin() + static_cast<long>(done), bytes.end()}, Clock::now(),
                    "nobody is reading");
-            return;
+            return std::nullopt;
         }
         pollfd fds[2] = {{master, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
         ::poll(fds, 2, 100);
     }
+    if (bytes.empty() || done < bytes.size()) {
+        return std::nullopt;
+    }
+    return progressed;
 }
 
 bool SimulatedSensor::sleepUntil(Clock::time_point deadline)

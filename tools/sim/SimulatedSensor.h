@@ -38,6 +38,9 @@ struct Exchange
     std::vector<std::uint8_t> bytes;
     std::chrono::steady_clock::time_point at;
     std::string note;
+    // Replies only: when the last byte went to the line, so a reader can time
+    // its side from there. Unset when no reply went out whole.
+    std::optional<std::chrono::steady_clock::time_point> lastByteAt{};
 };
 
 // A sensor at the far end of a pseudo-terminal whose slave side is linked as
@@ -90,7 +93,9 @@ private:
     void stop();
     void run();
     void handle(FrameSplitter::Piece piece);
-    void send(std::span<const std::uint8_t> bytes, bool pace, int rate);
+    // The moment the last byte was written; nothing when it never was.
+    std::optional<std::chrono::steady_clock::time_point> send(std::span<const std::uint8_t> bytes,
+                                                              bool pace, int rate);
     bool sleepUntil(std::chrono::steady_clock::time_point deadline);
     void record(Exchange::Kind kind, std::vector<std::uint8_t> bytes,
                 std::chrono::steady_clock::time_point at, std::string note);
