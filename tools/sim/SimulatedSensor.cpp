@@ -314,8 +314,9 @@ void SimulatedSensor::handle(FrameSplitter::Piece piece)
         return;
     }
     if (answer.to == SensorModel::Addressee::Others) {
-        record(Exchange::Kind::Ignored, std::move(piece.bytes), arrived,
-               addressNote(piece.bytes[0]));
+        // The note first: the bytes are moved into the log.
+        std::string note = addressNote(piece.bytes[0]);
+        record(Exchange::Kind::Ignored, std::move(piece.bytes), arrived, std::move(note));
         return;
     }
     std::string note = answer.to == SensorModel::Addressee::Broadcast ? "broadcast" : "";
