@@ -227,22 +227,26 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     // Let the first paint and the font caches settle before polling starts.
-    QTimer::singleShot(500, [&] {
+    Clock::time_point pressed;
+    Clock::time_point stopped;
+    QTimer::singleShot(500, Qt::PreciseTimer, [&] {
         period->setText(QString::number(options.interval));
         sensor.clearLog();
+        pressed = Clock::now();
         census.counting = true;
         start->click();
     });
     double cpuStart = 0;
-    QTimer::singleShot(500, [&] { cpuStart = threadCpuMs(); });
+    QTimer::singleShot(500, Qt::PreciseTimer, [&] { cpuStart = threadCpuMs(); });
     double cpuEnd = 0;
-    QTimer::singleShot(500 + options.seconds * 1000, [&] {
+    QTimer::singleShot(500 + options.seconds * 1000, Qt::PreciseTimer, [&] {
         stop->click();
+        stopped = Clock::now();
         cpuEnd = threadCpuMs();
         census.counting = false;
     });
     // Time for the last reply to come in before counting.
-    QTimer::singleShot(500 + options.seconds * 1000 + 500, [&] { QApplication::quit(); });
+    QTimer::singleShot(500 + options.seconds * 1000 + 500, Qt::PreciseTimer, [&] { QApplication::quit(); });
     QApplication::exec();
 
     std::vector<Clock::time_point> requests;
@@ -273,6 +277,16 @@ int main(int argc, char** argv)
         if (end != replyEnd.end() && decoded.insert(text).second) {
             latency.push_back(ms(at - end->second));
         }
+    }
+    for (const auto& [text, end] : replyEnd) {
+        if (decoded.count(text) == 0) {
+            std::fprintf(stderr, "not shown: reply %s, last byte %.3f ms after the press\n",
+                         qPrintable(text), ms(end - pressed));
+        }
+    }
+    if (!requests.empty()) {
+        std::fprintf(stderr, "first request %.3f ms after the press, last %.3f ms before the stop\n",
+                     ms(requests.front() - pressed), ms(stopped - requests.back()));
     }
     std::vector<double> toScreen;
     for (const auto& [at, text] : flush.flushed) {
