@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -60,11 +61,23 @@ CommSettings parseCommSettings(const QByteArray& content)
 
 CommSettings readCommSettings(const QString& folder)
 {
-    QFile file(commSetPath(folder));
+    const QString path = commSetPath(folder);
+    // Opening a named pipe would wait for a writer for ever, and no other
+    // kind of entry holds settings.
+    if (!QFileInfo(path).isFile()) {
+        return {};
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return parseCommSettings(file.read(maxRead));
+    // A first line that does not end within the limit is damaged: what fits
+    // would otherwise be read as if it were all of it (a rate cut short).
+    const QByteArray head = file.read(maxRead + 1);
+    if (head.size() > maxRead && !head.contains('\n')) {
+        return {};
+    }
+    return parseCommSettings(head);
 }
 
 std::optional<QString> writeCommSettings(const QString& folder, int port, int rate)
