@@ -560,7 +560,8 @@ void frmMain::MSComm1_OnComm()
         rtu::decodeReply(m_state.ReplyKind, m_state.ReplyLen,
                          std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame);
 
-    txtState->setPlainText(QString::fromStdString(reply.text));
+    // The value first: laying out the reply's hex text takes longer than
+    // everything else here, and the reading is what the operator waits for.
     for (const auto& reg : reply.registers) {
         if (reg.index < static_cast<int>(txtValue.size())) {
             QLineEdit* box = txtValue[static_cast<std::size_t>(reg.index)];
@@ -570,6 +571,7 @@ void frmMain::MSComm1_OnComm()
             box->setPalette(palette);
         }
     }
+    txtState->setPlainText(QString::fromStdString(reply.text));
     if (reply.extraEvents > 0) {
         m_state.ErrCount += reply.extraEvents;
         showCount(lblErrCounter, m_state.ErrCount);
