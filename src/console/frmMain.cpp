@@ -98,6 +98,17 @@ void setRed(QLabel* label)
     label->setPalette(palette);
 }
 
+// A control that changes while polling fills its own background in the
+// window's grey: left transparent, each change would also repaint the styled
+// frame beneath it and the window beneath that.
+void paintOwnBackground(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, windowGrey);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 QFont designFont(const QString& family, double points, bool bold = false)
 {
     QFont font(family);
@@ -161,6 +172,7 @@ void frmMain::buildControls()
                              twipsRect(120, 960, 6015, 615));
     Picture2 = named(new QWidget(frame6), QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(120, 240, 900, 255));
+    paintOwnBackground(Picture2);
     const QString lampTip = QStringLiteral("数据采集通讯状态指示");
     imgNotConnected = named(new StatusLamp(QColor(0xFF, 0x00, 0x00), Picture2), QStringLiteral("imgNotConnected"));
     imgNotConnected->setGeometry(twipsRect(360, 0, 225, 240));
@@ -177,15 +189,18 @@ void frmMain::buildControls()
     lblErrCounter = makeLabel(frame6, QStringLiteral("lblErrCounter"), QStringLiteral("0"),
                               twipsRect(1200, 240, 855, 255), Qt::AlignHCenter | Qt::AlignTop);
     lblErrCounter->setToolTip(QStringLiteral("误码率"));
+    paintOwnBackground(lblErrCounter);
     named(new SlashLine(twips(2160), twips(240), twips(2040), twips(480), frame6), QStringLiteral("Line1"));
     lblCounter = makeLabel(frame6, QStringLiteral("lblCounter"), QStringLiteral("0"),
                            twipsRect(2280, 240, 735, 255), Qt::AlignHCenter | Qt::AlignTop);
     lblCounter->setToolTip(QStringLiteral("测试统计"));
+    paintOwnBackground(lblCounter);
 
     auto* frame2 = makeFrame(this, QStringLiteral("Frame2"), QStringLiteral("观察窗"),
                              twipsRect(120, 1680, 6135, 2295));
     auto* pictureShow = named(new QWidget(frame2), QStringLiteral("PictureShow"));
     pictureShow->setGeometry(twipsRect(240, 240, 5295, 1575));
+    paintOwnBackground(pictureShow);
     auto* direction = makeLabel(pictureShow, QStringLiteral("lblDanWei_1"), QStringLiteral("风向"), twipsRect(360, 720, 855, 495));
     direction->setFont(designFont(QStringLiteral("MS Sans Serif"), 18));
     txtValue[0] = makeText(pictureShow, QStringLiteral("txtValue_0"), QStringLiteral("0"), twipsRect(1440, 600, 2295, 780), true);
