@@ -25,7 +25,7 @@ struct CommSetCase
     Entry entry;
     QByteArray content;
     qint64 digitsAfter; // that many more bytes of '7' follow the content
-    int portIndex; // the port list's selection after the start, -1 for none
+    int portIndex;      // the port list's selection after the start, -1 for none
     QString settings;
     bool saveFails; // a save is tried, and must fail
 };
@@ -39,7 +39,7 @@ void PrintTo(const CommSetCase& c, std::ostream* out)
 // rewritten file never passes for the old one.
 std::string fingerprint(const QString& path)
 {
-    struct stat info{};
+    struct stat info = {};
     if (::lstat(path.toLocal8Bit().constData(), &info) != 0) {
         return "missing";
     }
@@ -57,7 +57,8 @@ std::string fingerprint(const QString& path)
 }
 
 class FaultCommSet : public WindowTest, public ::testing::WithParamInterface<CommSetCase>
-{};
+{
+};
 
 TEST_P(FaultCommSet, StartsSoundlyAndNeverLosesTheOldFile)
 {
@@ -126,13 +127,14 @@ constexpr qint64 fiftyMegabytes = 50 << 20;
 INSTANTIATE_TEST_SUITE_P(
     Entries, FaultCommSet,
     ::testing::Values(
-        CommSetCase{"FiftyMegabytesOfDigits", Entry::File, {}, fiftyMegabytes, -1, "9600,N,8,1", false},
+        CommSetCase{
+            "FiftyMegabytesOfDigits", Entry::File, {}, fiftyMegabytes, -1, "9600,N,8,1", false},
         CommSetCase{"GoodLineThenFiftyMegabytes", Entry::File, "4,19200\r\n", fiftyMegabytes, 3,
                     "19200,N,8,1", false},
         // Cut anywhere short of its end, this line reads as some other rate.
         CommSetCase{"LongFirstLine", Entry::File, "4," + QByteArray(300, '0') + "19200\r\n", 0, -1,
                     "9600,N,8,1", false},
-        CommSetCase{"NulInTheRate", Entry::File, QByteArray("4,96\0" "00\r\n", 9), 0, -1,
+        CommSetCase{"NulInTheRate", Entry::File, "4,96" + QByteArray(1, '\0') + "00\r\n", 0, -1,
                     "9600,N,8,1", false},
         CommSetCase{"SavedAsUtf16", Entry::File,
                     QByteArray(reinterpret_cast<const char*>(u"\uFEFF4,9600\r\n"), 18), 0, -1,

@@ -38,11 +38,12 @@ public:
         auto* reply = window.findChild<QPlainTextEdit*>(QStringLiteral("txtState"));
         EXPECT_NE(reply, nullptr);
         if (reply != nullptr) {
-            m_connections.push_back(QObject::connect(reply, &QPlainTextEdit::textChanged, [this, reply] {
-                const qsizetype length = reply->toPlainText().size();
-                m_longestReply = std::max(m_longestReply, length);
-                m_bytesShown += length / 3;
-            }));
+            m_connections.push_back(
+                QObject::connect(reply, &QPlainTextEdit::textChanged, [this, reply] {
+                    const qsizetype length = reply->toPlainText().size();
+                    m_longestReply = std::max(m_longestReply, length);
+                    m_bytesShown += length / 3;
+                }));
         }
         // Connected after the window's own handler, so this sees the buffer
         // as the handler left it: full when the event was an overflow.

@@ -20,7 +20,8 @@ void PrintTo(const LossCase& c, std::ostream* out)
 }
 
 class FaultLineLoss : public SensorWindowTest, public ::testing::WithParamInterface<LossCase>
-{};
+{
+};
 
 // The adapter is pulled while the window polls every 50 ms, then plugged in
 // again (a fresh pty at the same COM4) and picked from the port list.

@@ -15,7 +15,8 @@ void PrintTo(const ReplyFaultCase& c, std::ostream* out)
 }
 
 class FaultReplies : public SensorWindowTest, public ::testing::WithParamInterface<ReplyFaultCase>
-{};
+{
+};
 
 // Spoilt replies to a parameter read and to polls every 50 ms of both
 // registers, then the same polls with the fault gone.
@@ -44,7 +45,8 @@ TEST_P(FaultReplies, NeverShowAValueTheLineDidNotCarryAndStayBounded)
     const CarriedValues carried = carriedBy(sensor->log());
     for (const char* box : kValueBoxes) {
         for (const QString& value : watch->shown(box)) {
-            EXPECT_TRUE(carried.forBox(box).contains(value)) << box << " showed " << value.toStdString();
+            EXPECT_TRUE(carried.forBox(box).contains(value))
+                << box << " showed " << value.toStdString();
         }
     }
     EXPECT_LE(watch->mostBuffered(), capacity);
@@ -78,7 +80,8 @@ void PrintTo(const LineCase& c, std::ostream* out)
 }
 
 class FaultLine : public WindowOnLine, public ::testing::WithParamInterface<LineCase>
-{};
+{
+};
 
 TEST_P(FaultLine, ExtraBytesNeverReachTheNextExchange)
 {
@@ -107,13 +110,15 @@ TEST_P(FaultLine, ExtraBytesNeverReachTheNextExchange)
         << "the next query shows its own answer and nothing left over";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, FaultLine,
-    ::testing::Values(
-        // 180.0 then 90.0 degrees.
-        LineCase{"TwoRepliesInOneRead", "01 03 02 07 08 BB B2 01 03 02 03 84 B8 D7 ", {"180.0", "90.0"}},
-        LineCase{"ReplyWithNoiseBehind", "01 03 02 07 08 BB B2 5A 00 FF 13 37 C0 DE 01 03 ",
-                 {"180.0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contents, FaultLine,
+                         ::testing::Values(
+                             // 180.0 then 90.0 degrees.
+                             LineCase{"TwoRepliesInOneRead",
+                                      "01 03 02 07 08 BB B2 01 03 02 03 84 B8 D7 ",
+                                      {"180.0", "90.0"}},
+                             LineCase{"ReplyWithNoiseBehind",
+                                      "01 03 02 07 08 BB B2 5A 00 FF 13 37 C0 DE 01 03 ",
+                                      {"180.0"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
