@@ -6,9 +6,11 @@
 
 void installDesignFonts()
 {
-    const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"),
+    // Zen Hei first: it shares its file with the mono face below, so the
+    // window opens one CJK font file rather than two.
+    const QStringList cjk = {QStringLiteral("WenQuanYi Zen Hei"),
+                             QStringLiteral("WenQuanYi Micro Hei"),
                              QStringLiteral("Noto Sans CJK SC"),
-                             QStringLiteral("WenQuanYi Zen Hei"),
                              QStringLiteral("Droid Sans Fallback")};
     // SimSun sets Latin letters and blanks at half the width of a Chinese
     // character, and captions such as "将地址       改为" rely on that to
