@@ -563,9 +563,12 @@ void frmMain::cmdChangeID_Click()
 
 void frmMain::MSComm1_OnComm()
 {
+    // Every event counts, whatever its kind. The caption follows once the
+    // reply's own counts are in, after the value the operator waits for;
+    // both change before the window next paints.
     ++m_state.ErrCount;
-    showCount(lblErrCounter, m_state.ErrCount);
     if (MSComm1->CommEvent() != CommEvents::Receive) {
+        showCount(lblErrCounter, m_state.ErrCount);
         return;
     }
     const QByteArray input = MSComm1->Input();
@@ -587,10 +590,8 @@ void frmMain::MSComm1_OnComm()
         }
     }
     txtState->setPlainText(QString::fromStdString(reply.text));
-    if (reply.extraEvents > 0) {
-        m_state.ErrCount += reply.extraEvents;
-        showCount(lblErrCounter, m_state.ErrCount);
-    }
+    m_state.ErrCount += reply.extraEvents;
+    showCount(lblErrCounter, m_state.ErrCount);
     if (m_state.ReplyKind == rtu::ReplyKind::Measurement) {
         MSComm1->setInBufferCount(0);
         MSComm1->setInputLen(0);
