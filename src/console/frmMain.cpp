@@ -571,6 +571,8 @@ void frmMain::MSComm1_OnComm()
         showCount(lblErrCounter, m_state.ErrCount);
         return;
     }
+    // Taking the input and discarding whatever else arrived re-arms the port
+    // for every kind of reply, measurements included.
     const QByteArray input = MSComm1->Input();
     MSComm1->setInBufferCount(0);
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
@@ -592,11 +594,6 @@ void frmMain::MSComm1_OnComm()
     txtState->setPlainText(QString::fromStdString(reply.text));
     m_state.ErrCount += reply.extraEvents;
     showCount(lblErrCounter, m_state.ErrCount);
-    if (m_state.ReplyKind == rtu::ReplyKind::Measurement) {
-        MSComm1->setInBufferCount(0);
-        MSComm1->setInputLen(0);
-        MSComm1->setInputMode(1);
-    }
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
         txtsetValue4->setText(QString::fromStdString(*reply.parameterValue));
     }
