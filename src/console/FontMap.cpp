@@ -23,8 +23,8 @@ void installDesignFonts()
     QFont::insertSubstitutions(QStringLiteral("Arial Black"),
                                QStringList{QStringLiteral("DejaVu Sans")} + cjk);
 
-    // The application font rather than the window's: fonts set on a window
-    // do not reach children styled by a style sheet.
+    // The application's font rather than only the window's, so the message
+    // boxes speak in it too.
     QFont simSun(QStringLiteral("SimSun"));
     simSun.setPointSizeF(9);
     QApplication::setFont(simSun);

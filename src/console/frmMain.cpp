@@ -1,5 +1,6 @@
 #include "console/frmMain.h"
 
+#include "console/CaptionFrame.h"
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
@@ -37,9 +38,8 @@ template <typename W> W* named(W* widget, const QString& name)
 
 QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, QRect place)
 {
-    auto* frame = named(new QGroupBox(caption, parent), name);
+    auto* frame = named(new CaptionFrame(caption, parent), name);
     frame->setGeometry(place);
-    frame->setAutoFillBackground(true);
     return frame;
 }
 
@@ -99,8 +99,8 @@ void setRed(QLabel* label)
 }
 
 // A control that changes while polling fills its own background in the
-// window's grey: left transparent, each change would also repaint the styled
-// frame beneath it and the window beneath that.
+// window's grey: left transparent, each change would also repaint the frame
+// beneath it, caption and border.
 void paintOwnBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();
@@ -133,11 +133,6 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     palette.setColor(QPalette::Window, windowGrey);
     setPalette(palette);
     setAutoFillBackground(true);
-    // Frame captions sit on the frame's top line, as the operators know them.
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid #A0A0A0; margin-top: 6px; background-color: #E0E0E0; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; top: -1px; padding: 0 2px; background-color: #E0E0E0; }"));
     resize(twips(12315), twips(6660));
 
     MSComm1 = named(new MSComm(this), QStringLiteral("MSComm1"));
