@@ -109,6 +109,13 @@ void paintOwnBackground(QWidget* widget)
     widget->setAutoFillBackground(true);
 }
 
+// The line always runs with no parity, 8 data bits and 1 stop bit; only the
+// rate varies.
+QString lineSettings(int rate)
+{
+    return QStringLiteral("%1,N,8,1").arg(rate);
+}
+
 QFont designFont(const QString& family, double points, bool bold = false)
 {
     QFont font(family);
@@ -337,7 +344,7 @@ void frmMain::Form_Load()
     if (m_state.CommRate == 0) {
         m_state.CommRate = 9600;
     }
-    MSComm1->setSettings(QStringLiteral("%1,N,8,1").arg(m_state.CommRate));
+    MSComm1->setSettings(lineSettings(m_state.CommRate));
     for (int i = 0; i < Combo2->count(); ++i) {
         if (Combo2->itemText(i).toInt() == m_state.CommRate) {
             Combo2->setCurrentIndex(i);
@@ -381,7 +388,7 @@ void frmMain::Combo1_Click()
     if (!configureSelectedPort()) {
         return;
     }
-    MSComm1->setSettings(QStringLiteral("%1,N,8,1").arg(m_state.CommRate));
+    MSComm1->setSettings(lineSettings(m_state.CommRate));
     if (MSComm1->PortOpen()) {
         return;
     }
@@ -399,7 +406,7 @@ void frmMain::cmdCom_Click()
     }
     const int baud = Combo2->currentIndex();
     m_state.CommRate = static_cast<std::int16_t>(Combo2->itemText(baud < 0 ? 0 : baud).toInt());
-    MSComm1->setSettings(QStringLiteral("%1,N,8,1").arg(m_state.CommRate));
+    MSComm1->setSettings(lineSettings(m_state.CommRate));
     if (MSComm1->PortOpen()) {
         MsgBox(MessageTexts::portInUse, QMessageBox::Warning, MessageTexts::systemInfo);
         return;
