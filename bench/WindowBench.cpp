@@ -166,8 +166,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: wx-bench-window [--seconds S] [--interval MS] [--pace] [--raw FILE]\n");
+        std::fprintf(
+            stderr, "usage: wx-bench-window [--seconds S] [--interval MS] [--pace] [--raw FILE]\n");
         return 2;
     }
     installDesignFonts();
@@ -246,7 +246,8 @@ int main(int argc, char** argv)
         census.counting = false;
     });
     // Time for the last reply to come in before counting.
-    QTimer::singleShot(500 + options.seconds * 1000 + 500, Qt::PreciseTimer, [&] { QApplication::quit(); });
+    QTimer::singleShot(500 + options.seconds * 1000 + 500, Qt::PreciseTimer,
+                       [&] { QApplication::quit(); });
     QApplication::exec();
 
     std::vector<Clock::time_point> requests;
@@ -285,7 +286,8 @@ int main(int argc, char** argv)
         }
     }
     if (!requests.empty()) {
-        std::fprintf(stderr, "first request %.3f ms after the press, last %.3f ms before the stop\n",
+        std::fprintf(stderr,
+                     "first request %.3f ms after the press, last %.3f ms before the stop\n",
                      ms(requests.front() - pressed), ms(stopped - requests.back()));
     }
     std::vector<double> toScreen;
@@ -296,18 +298,17 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("requests=%zu rate=%.4f int_p50=%.3f int_p99=%.3f int_max=%.3f err_p99=%.3f "
-                "err_max=%.3f decoded=%zu tool_polls=%lld lat_n=%zu lat_p50=%.4f lat_p99=%.4f "
-                "lat_max=%.4f flush_n=%zu flush_p50=%.4f flush_p99=%.4f flush_max=%.4f "
-                "gui_cpu_ms_per_poll=%.4f boxes=%d\n",
-                requests.size(), rate, quantile(intervals, 0.5), quantile(intervals, 0.99),
-                quantile(intervals, 1.0), quantile(errors, 0.99), quantile(errors, 1.0),
-                decoded.size(), counter->text().toLongLong() - 1, latency.size(),
-                quantile(latency, 0.5), quantile(latency, 0.99), quantile(latency, 1.0),
-                toScreen.size(), quantile(toScreen, 0.5), quantile(toScreen, 0.99),
-                quantile(toScreen, 1.0),
-                requests.empty() ? NAN : (cpuEnd - cpuStart) / static_cast<double>(requests.size()),
-                boxes);
+    std::printf(
+        "requests=%zu rate=%.4f int_p50=%.3f int_p99=%.3f int_max=%.3f err_p99=%.3f "
+        "err_max=%.3f decoded=%zu tool_polls=%lld lat_n=%zu lat_p50=%.4f lat_p99=%.4f "
+        "lat_max=%.4f flush_n=%zu flush_p50=%.4f flush_p99=%.4f flush_max=%.4f "
+        "gui_cpu_ms_per_poll=%.4f boxes=%d\n",
+        requests.size(), rate, quantile(intervals, 0.5), quantile(intervals, 0.99),
+        quantile(intervals, 1.0), quantile(errors, 0.99), quantile(errors, 1.0), decoded.size(),
+        counter->text().toLongLong() - 1, latency.size(), quantile(latency, 0.5),
+        quantile(latency, 0.99), quantile(latency, 1.0), toScreen.size(), quantile(toScreen, 0.5),
+        quantile(toScreen, 0.99), quantile(toScreen, 1.0),
+        requests.empty() ? NAN : (cpuEnd - cpuStart) / static_cast<double>(requests.size()), boxes);
 
     for (const auto& [name, count] : census.paints) {
         std::fprintf(stderr, "paints %6d %s\n", count, qPrintable(name));

@@ -8,10 +8,9 @@ void installDesignFonts()
 {
     // Zen Hei first: it shares its file with the mono face below, so the
     // window opens one CJK font file rather than two.
-    const QStringList cjk = {QStringLiteral("WenQuanYi Zen Hei"),
-                             QStringLiteral("WenQuanYi Micro Hei"),
-                             QStringLiteral("Noto Sans CJK SC"),
-                             QStringLiteral("Droid Sans Fallback")};
+    const QStringList cjk = {
+        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei"),
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
     // SimSun sets Latin letters and blanks at half the width of a Chinese
     // character, and captions such as "将地址       改为" rely on that to
     // leave their gaps where the design puts its boxes; this mono face has

@@ -161,14 +161,22 @@ void frmMain::buildControls()
 {
     Frame10 = makeFrame(this, QStringLiteral("Frame10"), QStringLiteral("MODBUS设置"),
                         twipsRect(120, 120, 6015, 735));
-    makeLabel(Frame10, QStringLiteral("Label8_0"), QStringLiteral("设备地址"), twipsRect(120, 360, 855, 255));
-    txtStationID = makeText(Frame10, QStringLiteral("txtStationID"), QStringLiteral("2"), twipsRect(840, 360, 495, 270), true);
-    makeLabel(Frame10, QStringLiteral("Label8_3"), QStringLiteral("功 能 码"), twipsRect(1560, 360, 855, 255));
-    txtFunID = makeText(Frame10, QStringLiteral("txtFunID"), QStringLiteral("3"), twipsRect(2280, 360, 495, 270), true);
-    makeLabel(Frame10, QStringLiteral("Label8_1"), QStringLiteral("超始地址"), twipsRect(2880, 360, 855, 255));
-    txtStartID = makeText(Frame10, QStringLiteral("txtStartID"), QStringLiteral("0"), twipsRect(3600, 360, 495, 270), true);
-    makeLabel(Frame10, QStringLiteral("Label8_2"), QStringLiteral("数据长度"), twipsRect(4320, 360, 735, 255));
-    txtDataLength = makeText(Frame10, QStringLiteral("txtDataLength"), QStringLiteral("1"), twipsRect(5040, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_0"), QStringLiteral("设备地址"),
+              twipsRect(120, 360, 855, 255));
+    txtStationID = makeText(Frame10, QStringLiteral("txtStationID"), QStringLiteral("2"),
+                            twipsRect(840, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_3"), QStringLiteral("功 能 码"),
+              twipsRect(1560, 360, 855, 255));
+    txtFunID = makeText(Frame10, QStringLiteral("txtFunID"), QStringLiteral("3"),
+                        twipsRect(2280, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_1"), QStringLiteral("超始地址"),
+              twipsRect(2880, 360, 855, 255));
+    txtStartID = makeText(Frame10, QStringLiteral("txtStartID"), QStringLiteral("0"),
+                          twipsRect(3600, 360, 495, 270), true);
+    makeLabel(Frame10, QStringLiteral("Label8_2"), QStringLiteral("数据长度"),
+              twipsRect(4320, 360, 735, 255));
+    txtDataLength = makeText(Frame10, QStringLiteral("txtDataLength"), QStringLiteral("1"),
+                             twipsRect(5040, 360, 495, 270), true);
 
     auto* frame6 = makeFrame(this, QStringLiteral("Frame6"), QStringLiteral("运行状态指示"),
                              twipsRect(120, 960, 6015, 615));
@@ -176,11 +184,14 @@ void frmMain::buildControls()
     Picture2->setGeometry(twipsRect(120, 240, 900, 255));
     paintOwnBackground(Picture2);
     const QString lampTip = QStringLiteral("数据采集通讯状态指示");
-    imgNotConnected = named(new StatusLamp(QColor(0xFF, 0x00, 0x00), Picture2), QStringLiteral("imgNotConnected"));
+    imgNotConnected = named(new StatusLamp(QColor(0xFF, 0x00, 0x00), Picture2),
+                            QStringLiteral("imgNotConnected"));
     imgNotConnected->setGeometry(twipsRect(360, 0, 225, 240));
-    ImgYellow = named(new StatusLamp(QColor(0xFA, 0xEE, 0x02), Picture2), QStringLiteral("ImgYellow"));
+    ImgYellow =
+        named(new StatusLamp(QColor(0xFA, 0xEE, 0x02), Picture2), QStringLiteral("ImgYellow"));
     ImgYellow->setGeometry(twipsRect(360, 0, 240, 240));
-    imgConnected = named(new StatusLamp(QColor(0x28, 0xFA, 0x02), Picture2), QStringLiteral("imgConnected"));
+    imgConnected =
+        named(new StatusLamp(QColor(0x28, 0xFA, 0x02), Picture2), QStringLiteral("imgConnected"));
     imgConnected->setGeometry(twipsRect(360, 0, 240, 240));
     for (StatusLamp* lamp : {imgNotConnected, ImgYellow, imgConnected}) {
         lamp->setToolTip(lampTip);
@@ -192,7 +203,8 @@ void frmMain::buildControls()
                               twipsRect(1200, 240, 855, 255), Qt::AlignHCenter | Qt::AlignTop);
     lblErrCounter->setToolTip(QStringLiteral("误码率"));
     paintOwnBackground(lblErrCounter);
-    named(new SlashLine(twips(2160), twips(240), twips(2040), twips(480), frame6), QStringLiteral("Line1"));
+    named(new SlashLine(twips(2160), twips(240), twips(2040), twips(480), frame6),
+          QStringLiteral("Line1"));
     lblCounter = makeLabel(frame6, QStringLiteral("lblCounter"), QStringLiteral("0"),
                            twipsRect(2280, 240, 735, 255), Qt::AlignHCenter | Qt::AlignTop);
     lblCounter->setToolTip(QStringLiteral("测试统计"));
@@ -203,61 +215,90 @@ void frmMain::buildControls()
     auto* pictureShow = named(new QWidget(frame2), QStringLiteral("PictureShow"));
     pictureShow->setGeometry(twipsRect(240, 240, 5295, 1575));
     paintOwnBackground(pictureShow);
-    auto* direction = makeLabel(pictureShow, QStringLiteral("lblDanWei_1"), QStringLiteral("风向"), twipsRect(360, 720, 855, 495));
+    auto* direction = makeLabel(pictureShow, QStringLiteral("lblDanWei_1"), QStringLiteral("风向"),
+                                twipsRect(360, 720, 855, 495));
     direction->setFont(designFont(QStringLiteral("MS Sans Serif"), 18));
-    txtValue[0] = makeText(pictureShow, QStringLiteral("txtValue_0"), QStringLiteral("0"), twipsRect(1440, 600, 2295, 780), true);
+    txtValue[0] = makeText(pictureShow, QStringLiteral("txtValue_0"), QStringLiteral("0"),
+                           twipsRect(1440, 600, 2295, 780), true);
     txtValue[0]->setFont(designFont(QStringLiteral("SimSun"), 36));
-    auto* degrees = makeLabel(pictureShow, QStringLiteral("lblDanWei_8"), QStringLiteral("度"), twipsRect(3960, 840, 855, 495));
+    auto* degrees = makeLabel(pictureShow, QStringLiteral("lblDanWei_8"), QStringLiteral("度"),
+                              twipsRect(3960, 840, 855, 495));
     degrees->setFont(designFont(QStringLiteral("Arial Black"), 18, true));
     setRed(degrees);
-    setRed(makeLabel(pictureShow, QStringLiteral("lblDanWei_4"), QString(), twipsRect(6240, 6000, 495, 495)));
+    setRed(makeLabel(pictureShow, QStringLiteral("lblDanWei_4"), QString(),
+                     twipsRect(6240, 6000, 495, 495)));
 
     auto* frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"),
                              twipsRect(6360, 120, 5835, 780));
-    makeLabel(frame5, QStringLiteral("Label3"), QStringLiteral("串口号"), twipsRect(120, 240, 615, 255));
+    makeLabel(frame5, QStringLiteral("Label3"), QStringLiteral("串口号"),
+              twipsRect(120, 240, 615, 255));
     QStringList ports;
     for (int i = 1; i <= portEntries; ++i) {
         ports << QStringLiteral("COM%1").arg(i);
     }
-    Combo1 = makeCombo(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"), twipsRect(720, 240, 1095, 300));
-    makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"), twipsRect(2040, 240, 615, 255));
-    Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"), twipsRect(2640, 240, 1095, 300));
-    cmdCom = makeButton(frame5, QStringLiteral("cmdCom"), QStringLiteral("保存设置"), twipsRect(4200, 240, 1095, 375));
+    Combo1 = makeCombo(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"),
+                       twipsRect(720, 240, 1095, 300));
+    makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"),
+              twipsRect(2040, 240, 615, 255));
+    Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"),
+                       twipsRect(2640, 240, 1095, 300));
+    cmdCom = makeButton(frame5, QStringLiteral("cmdCom"), QStringLiteral("保存设置"),
+                        twipsRect(4200, 240, 1095, 375));
 
     auto* frame7 = makeFrame(this, QStringLiteral("Frame7"), QStringLiteral("参数"),
                              twipsRect(6360, 960, 5895, 1455));
-    makeLabel(frame7, QStringLiteral("lblsetValue_4"), QStringLiteral("量程系数"), twipsRect(120, 480, 1335, 255));
-    txtsetValue4 = makeText(frame7, QStringLiteral("txtsetValue_4"), QStringLiteral("1"), twipsRect(1320, 480, 975, 270), true);
-    cmdREAD4 = makeButton(frame7, QStringLiteral("cmdREAD_4"), QStringLiteral("读出"), twipsRect(2640, 480, 1215, 375));
-    cmdSet4 = makeButton(frame7, QStringLiteral("cmdSet_4"), QStringLiteral("设置"), twipsRect(4200, 480, 1215, 375));
-    setRed(makeLabel(frame7, QStringLiteral("Label2_2"), QStringLiteral("值范围为：20-60000,默认1000"), twipsRect(240, 1080, 5295, 255)));
+    makeLabel(frame7, QStringLiteral("lblsetValue_4"), QStringLiteral("量程系数"),
+              twipsRect(120, 480, 1335, 255));
+    txtsetValue4 = makeText(frame7, QStringLiteral("txtsetValue_4"), QStringLiteral("1"),
+                            twipsRect(1320, 480, 975, 270), true);
+    cmdREAD4 = makeButton(frame7, QStringLiteral("cmdREAD_4"), QStringLiteral("读出"),
+                          twipsRect(2640, 480, 1215, 375));
+    cmdSet4 = makeButton(frame7, QStringLiteral("cmdSet_4"), QStringLiteral("设置"),
+                         twipsRect(4200, 480, 1215, 375));
+    setRed(makeLabel(frame7, QStringLiteral("Label2_2"),
+                     QStringLiteral("值范围为：20-60000,默认1000"),
+                     twipsRect(240, 1080, 5295, 255)));
 
     auto* frame12 = makeFrame(this, QStringLiteral("Frame12"), QStringLiteral("设备地址修改操作"),
                               twipsRect(6360, 2520, 5895, 1455));
-    makeLabel(frame12, QStringLiteral("Label2_7"), QStringLiteral("将地址       改为"), twipsRect(360, 480, 1575, 255));
-    txtSetID[0] = makeText(frame12, QStringLiteral("txtSetID_0"), QStringLiteral("1"), twipsRect(960, 480, 435, 270), false);
-    txtSetID[1] = makeText(frame12, QStringLiteral("txtSetID_1"), QStringLiteral("1"), twipsRect(2280, 480, 555, 270), false);
-    cmdChangeID = makeButton(frame12, QStringLiteral("cmdChangeID"), QStringLiteral("执行"), twipsRect(4080, 240, 1215, 495));
-    cmdReadAdd = makeButton(frame12, QStringLiteral("cmdReadAdd"), QStringLiteral("读地址"), twipsRect(4080, 840, 1215, 495));
-    setRed(makeLabel(frame12, QStringLiteral("Label2_13"), QStringLiteral("地址值范围为：1-249"), twipsRect(360, 960, 1815, 255)));
+    makeLabel(frame12, QStringLiteral("Label2_7"), QStringLiteral("将地址       改为"),
+              twipsRect(360, 480, 1575, 255));
+    txtSetID[0] = makeText(frame12, QStringLiteral("txtSetID_0"), QStringLiteral("1"),
+                           twipsRect(960, 480, 435, 270), false);
+    txtSetID[1] = makeText(frame12, QStringLiteral("txtSetID_1"), QStringLiteral("1"),
+                           twipsRect(2280, 480, 555, 270), false);
+    cmdChangeID = makeButton(frame12, QStringLiteral("cmdChangeID"), QStringLiteral("执行"),
+                             twipsRect(4080, 240, 1215, 495));
+    cmdReadAdd = makeButton(frame12, QStringLiteral("cmdReadAdd"), QStringLiteral("读地址"),
+                            twipsRect(4080, 840, 1215, 495));
+    setRed(makeLabel(frame12, QStringLiteral("Label2_13"), QStringLiteral("地址值范围为：1-249"),
+                     twipsRect(360, 960, 1815, 255)));
 
     auto* frame11 = makeFrame(this, QStringLiteral("Frame11"), QStringLiteral("数据查询操作"),
                               twipsRect(120, 4080, 12135, 1215));
-    makeLabel(frame11, QStringLiteral("Label8_4"), QStringLiteral("定时时长(ms)"), twipsRect(960, 480, 1215, 255));
-    txtTimerSet = makeText(frame11, QStringLiteral("txtTimerSet"), QStringLiteral("1000"), twipsRect(2400, 480, 615, 270), false);
+    makeLabel(frame11, QStringLiteral("Label8_4"), QStringLiteral("定时时长(ms)"),
+              twipsRect(960, 480, 1215, 255));
+    txtTimerSet = makeText(frame11, QStringLiteral("txtTimerSet"), QStringLiteral("1000"),
+                           twipsRect(2400, 480, 615, 270), false);
     const QFont commandFont = designFont(QStringLiteral("SimSun"), 14.25, true);
-    comDoOnce = makeButton(frame11, QStringLiteral("comDoOnce"), QStringLiteral("单次"), twipsRect(3240, 360, 1680, 600));
-    cmdOneM = makeButton(frame11, QStringLiteral("cmdOneM"), QStringLiteral("循环"), twipsRect(5400, 360, 1920, 600));
-    cmdStopOnce = makeButton(frame11, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), twipsRect(7680, 360, 1800, 600));
+    comDoOnce = makeButton(frame11, QStringLiteral("comDoOnce"), QStringLiteral("单次"),
+                           twipsRect(3240, 360, 1680, 600));
+    cmdOneM = makeButton(frame11, QStringLiteral("cmdOneM"), QStringLiteral("循环"),
+                         twipsRect(5400, 360, 1920, 600));
+    cmdStopOnce = makeButton(frame11, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"),
+                             twipsRect(7680, 360, 1800, 600));
     for (QPushButton* button : {comDoOnce, cmdOneM, cmdStopOnce}) {
         button->setFont(commandFont);
     }
 
     auto* frame1 = makeFrame(this, QStringLiteral("Frame1"), QStringLiteral("二次开发命令观察窗口"),
                              twipsRect(120, 5280, 12135, 1335));
-    makeLabel(frame1, QStringLiteral("Label1"), QStringLiteral("发送命令:"), twipsRect(120, 240, 855, 255));
-    txtCommand = makeText(frame1, QStringLiteral("txtCommand"), QString(), twipsRect(960, 240, 4575, 315), false);
-    makeLabel(frame1, QStringLiteral("Label7"), QStringLiteral("接收命令:"), twipsRect(120, 600, 855, 255));
+    makeLabel(frame1, QStringLiteral("Label1"), QStringLiteral("发送命令:"),
+              twipsRect(120, 240, 855, 255));
+    txtCommand = makeText(frame1, QStringLiteral("txtCommand"), QString(),
+                          twipsRect(960, 240, 4575, 315), false);
+    makeLabel(frame1, QStringLiteral("Label7"), QStringLiteral("接收命令:"),
+              twipsRect(120, 600, 855, 255));
     txtState = named(new QPlainTextEdit(frame1), QStringLiteral("txtState"));
     txtState->setGeometry(twipsRect(960, 600, 10935, 615));
     txtState->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -265,9 +306,11 @@ void frmMain::buildControls()
 
     auto* frame3 = makeFrame(this, QStringLiteral("Frame3"), QStringLiteral("Frame3"),
                              twipsRect(120, 6720, 12135, 1455));
-    auto* timing = makeLabel(frame3, QStringLiteral("lblDanWei_2"), QStringLiteral("计时"), twipsRect(840, 480, 855, 495));
+    auto* timing = makeLabel(frame3, QStringLiteral("lblDanWei_2"), QStringLiteral("计时"),
+                             twipsRect(840, 480, 855, 495));
     timing->setFont(designFont(QStringLiteral("MS Sans Serif"), 18));
-    txtValue[1] = makeText(frame3, QStringLiteral("txtValue_1"), QStringLiteral("0"), twipsRect(1800, 240, 2295, 780), true);
+    txtValue[1] = makeText(frame3, QStringLiteral("txtValue_1"), QStringLiteral("0"),
+                           twipsRect(1800, 240, 2295, 780), true);
     txtValue[1]->setFont(designFont(QStringLiteral("SimSun"), 36));
     makeLabel(frame3, QStringLiteral("lblDanWei_0"),
               QStringLiteral("1个脉冲的时间计数,此处用于调试，调试时将数据长度改为2"),
@@ -474,8 +517,8 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
 void frmMain::comDoOnce_Click()
 {
     m_state.CmdText.clear();
-    const auto outcome = measurementQuery({txtStationID->text(), txtFunID->text(),
-                                           txtStartID->text(), txtDataLength->text()});
+    const auto outcome = measurementQuery(
+        {txtStationID->text(), txtFunID->text(), txtStartID->text(), txtDataLength->text()});
     if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
         MsgBox(refusal->message);
         return;
@@ -528,9 +571,8 @@ void frmMain::cmdREAD_Click(int Index)
 {
     m_state.CmdText.clear();
     txtState->clear();
-    const auto outcome = parameterRead({txtStationID->text(), txtFunID->text(), txtStartID->text(),
-                                        txtDataLength->text()},
-                                       Index);
+    const auto outcome = parameterRead(
+        {txtStationID->text(), txtFunID->text(), txtStartID->text(), txtDataLength->text()}, Index);
     if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
         MsgBox(refusal->message);
         return;

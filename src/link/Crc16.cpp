@@ -22,7 +22,8 @@ std::uint16_t modbusCrc(std::span<const std::uint8_t> bytes)
 
 CrcBytes Crc16(std::span<const std::uint8_t> cmdstring, int j)
 {
-    const auto count = static_cast<std::size_t>(std::clamp(j + 1, 0, static_cast<int>(cmdstring.size())));
+    const auto count =
+        static_cast<std::size_t>(std::clamp(j + 1, 0, static_cast<int>(cmdstring.size())));
     const std::uint16_t crc = modbusCrc(cmdstring.first(count));
     return {.HiByte = crc & 0xFF, .LoByte = static_cast<std::uint8_t>(crc >> 8)};
 }

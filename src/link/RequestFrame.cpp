@@ -31,7 +31,8 @@ RequestFrame parameterReadFrame(std::uint8_t station, std::uint8_t function, std
 RequestFrame parameterWriteFrame(std::uint8_t station, std::uint8_t row, std::uint16_t value)
 {
     return sealFrame({station, 0x06, 0x0A, static_cast<std::uint8_t>(row + 1),
-                      static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)});
+                      static_cast<std::uint8_t>(value >> 8),
+                      static_cast<std::uint8_t>(value & 0xFF)});
 }
 
 RequestFrame addressReadFrame()

@@ -18,8 +18,8 @@ struct LineSettings
 
 bool parseSettings(const QString& text, LineSettings& out)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(\\d{1,7})\\s*,\\s*([NEOMSneoms])\\s*,\\s*([5-8])\\s*,\\s*(1|1\\.5|2)\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\s*(\\d{1,7})\\s*,\\s*([NEOMSneoms])\\s*,\\s*([5-8])\\s*,\\s*(1|1\\.5|2)\\s*$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) {
         return false;
@@ -29,11 +29,21 @@ bool parseSettings(const QString& text, LineSettings& out)
         return false;
     }
     switch (match.captured(2).toUpper().at(0).toLatin1()) {
-    case 'E': out.parity = QSerialPort::EvenParity; break;
-    case 'O': out.parity = QSerialPort::OddParity; break;
-    case 'M': out.parity = QSerialPort::MarkParity; break;
-    case 'S': out.parity = QSerialPort::SpaceParity; break;
-    default: out.parity = QSerialPort::NoParity; break;
+    case 'E':
+        out.parity = QSerialPort::EvenParity;
+        break;
+    case 'O':
+        out.parity = QSerialPort::OddParity;
+        break;
+    case 'M':
+        out.parity = QSerialPort::MarkParity;
+        break;
+    case 'S':
+        out.parity = QSerialPort::SpaceParity;
+        break;
+    default:
+        out.parity = QSerialPort::NoParity;
+        break;
     }
     out.dataBits = static_cast<QSerialPort::DataBits>(match.captured(3).toInt());
     const QString stop = match.captured(4);

@@ -31,9 +31,9 @@ TEST_F(WindowTest, CaptionsAndDefaults)
 {
     openWindow();
     const std::pair<const char*, const char*> texts[] = {
-        {"txtFunID", "3"},       {"txtStartID", "0"},     {"txtDataLength", "1"},
-        {"txtTimerSet", "1000"}, {"txtsetValue_4", "1"},  {"txtSetID_0", "1"},
-        {"txtSetID_1", "1"},     {"txtValue_0", "0"},     {"lblErrCounter", "0"},
+        {"txtFunID", "3"},       {"txtStartID", "0"},      {"txtDataLength", "1"},
+        {"txtTimerSet", "1000"}, {"txtsetValue_4", "1"},   {"txtSetID_0", "1"},
+        {"txtSetID_1", "1"},     {"txtValue_0", "0"},      {"lblErrCounter", "0"},
         {"lblCounter", "0"},     {"Label8_1", "超始地址"}, {"Label2_13", "地址值范围为：1-249"},
         {"txtCommand", ""},      {"txtState", ""},
     };

@@ -153,7 +153,8 @@ TEST_F(WindowTest, PollingHoldsWhileThePortIsClosedAndResumesOnSelection)
     click("cmdOneM");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 2000));
     QTest::qWait(200);
-    EXPECT_EQ(messages(), std::vector<QString>{MessageTexts::portNotOpen}) << "only the first tick tells";
+    EXPECT_EQ(messages(), std::vector<QString>{MessageTexts::portNotOpen})
+        << "only the first tick tells";
     EXPECT_FALSE(window->linkState().CommReady);
     const QString held = text("lblCounter");
     EXPECT_EQ(held, "2");

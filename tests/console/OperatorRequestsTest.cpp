@@ -1,6 +1,6 @@
+#include "console/OperatorRequests.h"
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
-#include "console/OperatorRequests.h"
 #include "link/HexText.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ TEST(NumericText, OneRuleForEveryField)
     for (const char* number : {"0", "12", "-3", "+4", " 7 ", "2.5", ".5", "5.", "1e3", "-2E-1"}) {
         EXPECT_TRUE(numberOf(number).has_value()) << number;
     }
-    for (const char* text : {"", " ", "abc", "1,5", "0x10", "1e", "--1", "1 2", "inf", "nan", "1e999"}) {
+    for (const char* text :
+         {"", " ", "abc", "1,5", "0x10", "1e", "--1", "1 2", "inf", "nan", "1e999"}) {
         EXPECT_FALSE(numberOf(text).has_value()) << text;
     }
     EXPECT_EQ(wholePart(-0.5), -1);
@@ -133,8 +134,9 @@ TEST(OperatorRequests, AddressChange)
 
 TEST(OperatorRequests, PollInterval)
 {
-    const std::pair<const char*, int> accepted[] = {
-        {"50", 50}, {"60000", 60000}, {"1000", 1000}, {"60000.6", 60001}, {"50.5", 50}, {"51.5", 52}};
+    const std::pair<const char*, int> accepted[] = {{"50", 50},     {"60000", 60000},
+                                                    {"1000", 1000}, {"60000.6", 60001},
+                                                    {"50.5", 50},   {"51.5", 52}};
     for (const auto& [text, interval] : accepted) {
         const auto outcome = pollInterval(text);
         ASSERT_TRUE(std::holds_alternative<int>(outcome)) << text;

@@ -19,7 +19,8 @@ struct StartCase
 };
 
 class StartUp : public WindowTest, public ::testing::WithParamInterface<StartCase>
-{};
+{
+};
 
 TEST_P(StartUp, RestoresPortAndRateFromCommSet)
 {
@@ -31,7 +32,8 @@ TEST_P(StartUp, RestoresPortAndRateFromCommSet)
     openWindow();
 
     EXPECT_EQ(window->comm().PortOpen(), c.open);
-    EXPECT_EQ(window->linkState().CommReady, c.portIndex >= 0) << "a selection marks the link ready";
+    EXPECT_EQ(window->linkState().CommReady, c.portIndex >= 0)
+        << "a selection marks the link ready";
     EXPECT_EQ(window->comm().Settings(), c.settings);
     EXPECT_EQ(control<QComboBox>("Combo1")->currentIndex(), c.portIndex);
     EXPECT_EQ(control<QComboBox>("Combo1")->currentText(), c.portShown);

@@ -49,14 +49,13 @@ protected:
 
     void openWindow(const QString& programFolder = QString())
     {
-        window = std::make_unique<frmMain>(
-            programFolder.isEmpty() ? folder.path() : programFolder,
-            [this](const frmMain::MessageBoxRequest& box) {
-                boxes.push_back(box);
-                if (onBox) {
-                    onBox(box);
-                }
-            });
+        window = std::make_unique<frmMain>(programFolder.isEmpty() ? folder.path() : programFolder,
+                                           [this](const frmMain::MessageBoxRequest& box) {
+                                               boxes.push_back(box);
+                                               if (onBox) {
+                                                   onBox(box);
+                                               }
+                                           });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -59,7 +59,8 @@ struct CommandCase
 };
 
 class EveryCommand : public WindowWithSensor, public ::testing::WithParamInterface<CommandCase>
-{};
+{
+};
 
 TEST_P(EveryCommand, PutsItsFrameOnTheLineAndShowsTheAnswer)
 {
@@ -84,19 +85,36 @@ TEST_P(EveryCommand, PutsItsFrameOnTheLineAndShowsTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     AgainstTheSimulatedSensor, EveryCommand,
-    ::testing::Values(
-        CommandCase{"SingleQuery", {}, "comDoOnce", "01 03 00 00 00 01 84 0A ",
-                    {{"txtValue_0", "180.0"}, {"lblErrCounter", "1"}}, "imgConnected"},
-        CommandCase{"TwoRegisters", {{"txtDataLength", "2"}}, "comDoOnce", "01 03 00 00 00 02 C4 0B ",
-                    {{"txtValue_0", "180.0"}, {"lblErrCounter", "2"}}, "imgConnected"},
-        CommandCase{"ParameterRead", {}, "cmdREAD_4", "01 03 00 05 00 01 94 0B ",
-                    {{"txtsetValue_4", "1000"}}, "imgConnected"},
-        CommandCase{"ParameterWrite", {{"txtsetValue_4", "1500"}}, "cmdSet_4",
-                    "01 06 0A 05 05 DC 98 DA ", {{"txtState", " 01 06 0A 05 05 DC 98 DA"}},
-                    "imgConnected"},
-        CommandCase{"AddressRead", {{"txtSetID_0", "9"}, {"txtStationID", "9"}}, "cmdReadAdd",
-                    "FA 25 02 00 00 01 99 FE ", {{"txtSetID_0", "1"}, {"txtStationID", "1"}},
-                    "imgConnected"}),
+    ::testing::Values(CommandCase{"SingleQuery",
+                                  {},
+                                  "comDoOnce",
+                                  "01 03 00 00 00 01 84 0A ",
+                                  {{"txtValue_0", "180.0"}, {"lblErrCounter", "1"}},
+                                  "imgConnected"},
+                      CommandCase{"TwoRegisters",
+                                  {{"txtDataLength", "2"}},
+                                  "comDoOnce",
+                                  "01 03 00 00 00 02 C4 0B ",
+                                  {{"txtValue_0", "180.0"}, {"lblErrCounter", "2"}},
+                                  "imgConnected"},
+                      CommandCase{"ParameterRead",
+                                  {},
+                                  "cmdREAD_4",
+                                  "01 03 00 05 00 01 94 0B ",
+                                  {{"txtsetValue_4", "1000"}},
+                                  "imgConnected"},
+                      CommandCase{"ParameterWrite",
+                                  {{"txtsetValue_4", "1500"}},
+                                  "cmdSet_4",
+                                  "01 06 0A 05 05 DC 98 DA ",
+                                  {{"txtState", " 01 06 0A 05 05 DC 98 DA"}},
+                                  "imgConnected"},
+                      CommandCase{"AddressRead",
+                                  {{"txtSetID_0", "9"}, {"txtStationID", "9"}},
+                                  "cmdReadAdd",
+                                  "FA 25 02 00 00 01 99 FE ",
+                                  {{"txtSetID_0", "1"}, {"txtStationID", "1"}},
+                                  "imgConnected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowWithSensor, WrittenCoefficientReadsBack)
@@ -125,8 +143,8 @@ TEST_F(WindowWithSensor, AddressChangeThenQueryOfTheNewStation)
 
     click("comDoOnce");
     ASSERT_TRUE(waitFor([&] { return text("txtValue_0") == "270.5"; }));
-    EXPECT_EQ(requests(), (std::vector<std::string>{"01 06 0B 00 00 02 0A 2F ",
-                                                    "02 03 00 00 00 01 84 39 "}));
+    EXPECT_EQ(requests(),
+              (std::vector<std::string>{"01 06 0B 00 00 02 0A 2F ", "02 03 00 00 00 01 84 39 "}));
 }
 
 TEST_F(WindowWithSensor, RateMismatchGetsNoReplyAndTheLampStaysYellow)

@@ -14,7 +14,8 @@ struct CrcCase
 };
 
 class Crc16Examples : public ::testing::TestWithParam<CrcCase>
-{};
+{
+};
 
 TEST_P(Crc16Examples, LowOrderByteGoesIntoHiByteAndIsSentFirst)
 {

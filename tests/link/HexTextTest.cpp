@@ -8,7 +8,7 @@ namespace {
 
 TEST(HexText, FormatHexIsAlwaysTwoUpperCaseDigits)
 {
-    const std::pair<int, const char*> cases[] = {{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"},
+    const std::pair<int, const char*> cases[] = {{0, "00"},  {9, "09"},   {10, "0A"}, {15, "0F"},
                                                  {16, "10"}, {171, "AB"}, {255, "FF"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(rtu::FormatHex(static_cast<std::uint8_t>(value)), text) << value;

@@ -1,5 +1,5 @@
-#include "serial/CommEvents.h"
 #include "serial/MSComm.h"
+#include "serial/CommEvents.h"
 #include "serial/PortName.h"
 
 #include "PseudoTerminal.h"
@@ -201,7 +201,8 @@ TEST(PortName, AnEntryInTheFolderWinsOverTheSystemName)
     EXPECT_EQ(portLocation(1, folder.path()), "/dev/ttyS0");
 
     // A link to a device that is not there still names the user's choice.
-    ASSERT_TRUE(QFile::link(QDir(folder.path()).filePath("nothing"), QDir(folder.path()).filePath("COM9")));
+    ASSERT_TRUE(
+        QFile::link(QDir(folder.path()).filePath("nothing"), QDir(folder.path()).filePath("COM9")));
     EXPECT_EQ(portLocation(9, folder.path()), QDir(folder.path()).filePath("COM9"));
 }
 

@@ -36,8 +36,7 @@ ReadOnlyFolder::ReadOnlyFolder(const QString& fileName, const QByteArray& conten
         if (!m_mounted) {
             return;
         }
-        m_ok = writeFile(file, content) &&
-               run({"mount", "-o", "remount,ro", m_dir.path()});
+        m_ok = writeFile(file, content) && run({"mount", "-o", "remount,ro", m_dir.path()});
         return;
     }
     m_ok = writeFile(file, content) &&
