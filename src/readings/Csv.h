@@ -1,0 +1,31 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace readings {
+
+// CSV as RFC 4180 has it: fields separated by commas, rows ended by CR LF, a
+// field quoted when it holds a comma, a quote, CR or LF, its quotes doubled.
+// Files start with a UTF-8 byte order mark so that spreadsheet programs on
+// Windows read the Chinese texts as UTF-8.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string csvField(std::string_view text);
+void appendCsvRow(std::string& out, std::initializer_list<std::string_view> fields);
+void appendCsvRow(std::string& out, const std::vector<std::string>& fields);
+
+// Splits CSV text (with or without the byte order mark) back into rows of
+// fields; the inverse of the writer, for reading saved files back.
+std::vector<std::vector<std::string>> parseCsv(std::string_view text);
+
+// An ISO-8601 local time with milliseconds and the UTC offset,
+// "2026-12-31T09:18:28.123+08:00", from milliseconds since the epoch.
+std::string isoTime(long long epochMs);
+
+// One decimal, always with a point whatever the locale: "180.0".
+std::string oneDecimal(double value);
+
+} // namespace readings
