@@ -4,6 +4,7 @@
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
+#include "console/ReplyTexts.h"
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
 #include "console/Twips.h"
@@ -478,6 +479,7 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
 {
     m_state.CmdText.clear();
     txtState->clear();
+    txtState->setToolTip(QString());
     const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
         MsgBox(MessageTexts::portNotOpen);
@@ -493,6 +495,7 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
     m_state.LoByte = frame[7];
     m_lastFrame = frame;
     m_state.ReplyKind = plan.replyKind;
+    m_replyTaken = false;
     m_state.ReplyLen = plan.replyLen;
     MSComm1->setRThreshold(plan.threshold);
     m_state.CmdText = rtu::requestText(frame);
@@ -623,29 +626,36 @@ void frmMain::MSComm1_OnComm()
     const QByteArray input = MSComm1->Input();
     MSComm1->setInBufferCount(0);
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
-    const rtu::DecodedReply reply =
-        rtu::decodeReply(m_state.ReplyKind, m_state.ReplyLen,
-                         std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame);
+    const rtu::DecodedReply reply = rtu::decodeReply(
+        m_state.ReplyKind, m_state.ReplyLen,
+        std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame, m_replyTaken);
+    // A reply is taken once: whatever arrives after it, until the next
+    // request, is shown and counted but decoded into nothing.
+    m_replyTaken = true;
 
     // The value first: laying out the reply's hex text takes longer than
     // everything else here, and the reading is what the operator waits for.
     for (const auto& reg : reply.registers) {
+        if (registerCounts(reg)) {
+            ++m_state.ErrCount;
+        }
         if (reg.index < static_cast<int>(txtValue.size())) {
             QLineEdit* box = txtValue[static_cast<std::size_t>(reg.index)];
-            box->setText(QString::fromStdString(reg.text));
+            box->setText(registerText(reg));
             QPalette palette = box->palette();
             palette.setColor(QPalette::Text, Qt::black);
             box->setPalette(palette);
         }
     }
-    txtState->setPlainText(QString::fromStdString(reply.text));
-    m_state.ErrCount += reply.extraEvents;
+    txtState->setPlainText(QString::fromStdString(
+        rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
+    txtState->setToolTip(refusalText(reply.refused));
     showCount(lblErrCounter, m_state.ErrCount);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
-        txtsetValue4->setText(QString::fromStdString(*reply.parameterValue));
+        txtsetValue4->setText(QString::number(*reply.parameterValue));
     }
     if (reply.address) {
-        const QString address = QString::fromStdString(*reply.address);
+        const QString address = QString::number(*reply.address);
         txtSetID[0]->setText(address);
         txtStationID->setText(address);
     }

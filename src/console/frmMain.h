@@ -83,6 +83,8 @@ private:
     MessageSink m_sink;
     rtu::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
+    // The receive handler has handled a reply since the last request.
+    bool m_replyTaken = false;
     bool m_tickRunning = false;
 
     MSComm* MSComm1 = nullptr;
