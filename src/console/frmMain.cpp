@@ -630,8 +630,11 @@ void frmMain::MSComm1_OnComm()
         m_state.ReplyKind, m_state.ReplyLen,
         std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame, m_replyTaken);
     // A reply is taken once: whatever arrives after it, until the next
-    // request, is shown and counted but decoded into nothing.
-    m_replyTaken = true;
+    // request, is shown and counted but decoded into nothing. A refused frame
+    // takes nothing, so the real reply behind it can still be taken.
+    if (reply.refused.fault == rtu::ReplyFault::None) {
+        m_replyTaken = true;
+    }
 
     // The value first: laying out the reply's hex text takes longer than
     // everything else here, and the reading is what the operator waits for.

@@ -33,6 +33,21 @@ TEST(NumericText, OneRuleForEveryField)
          {"", " ", "abc", "1,5", "0x10", "1e", "--1", "1 2", "inf", "nan", "1e999"}) {
         EXPECT_FALSE(numberOf(text).has_value()) << text;
     }
+    // Full-width forms, as a Chinese input method types them.
+    const struct
+    {
+        const char* text;
+        double value;
+    } fullWidth[] = {
+        {"１", 1},        {"２．５", 2.5}, {"－３", -3}, {"＋４", 4}, {"\u3000７\u3000", 7},
+        {"１ｅ３", 1000}, {"１２0", 120},
+    };
+    for (const auto& c : fullWidth) {
+        EXPECT_EQ(numberOf(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+    for (const char* text : {"１，５", "一", "２。５", "٣"}) {
+        EXPECT_FALSE(numberOf(QString::fromUtf8(text)).has_value()) << text;
+    }
     EXPECT_EQ(wholePart(-0.5), -1);
     EXPECT_EQ(roundHalfEven(2.5), 2);
     EXPECT_EQ(roundHalfEven(3.5), 4);
