@@ -24,6 +24,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 const QColor windowGrey(0xE0, 0xE0, 0xE0);
@@ -150,10 +153,14 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     // reply time.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(0);
+    m_quietTimer = new QTimer(this);
+    m_quietTimer->setSingleShot(true);
+    m_quietTimer->setTimerType(Qt::PreciseTimer);
 
     buildControls();
     connectHandlers();
     Form_Load();
+    updateTimerTip();
 }
 
 frmMain::~frmMain() = default;
@@ -320,17 +327,113 @@ void frmMain::buildControls()
 
 void frmMain::connectHandlers()
 {
+    // Request handlers go out only on a quiet line (runWhenLineQuiet).
+    const auto request = [this](auto handler, bool tick = false) {
+        return
+            [this, handler, tick] { runWhenLineQuiet([this, handler] { handler(this); }, tick); };
+    };
     connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
-    connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(comDoOnce, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::comDoOnce_Click)));
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
-    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(Timer2, &QTimer::timeout, this, request(std::mem_fn(&frmMain::Timer2_Timer), true));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
-    connect(cmdREAD4, &QPushButton::clicked, this, [this] { cmdREAD_Click(ParamRow); });
-    connect(cmdSet4, &QPushButton::clicked, this, [this] { cmdSet_Click(ParamRow); });
-    connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
-    connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    connect(cmdREAD4, &QPushButton::clicked, this,
+            request([](frmMain* window) { window->cmdREAD_Click(ParamRow); }));
+    connect(cmdSet4, &QPushButton::clicked, this,
+            request([](frmMain* window) { window->cmdSet_Click(ParamRow); }));
+    connect(cmdReadAdd, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::cmdReadAdd_Click)));
+    connect(cmdChangeID, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::cmdChangeID_Click)));
+    connect(m_quietTimer, &QTimer::timeout, this, &frmMain::runDeferredWhenQuiet);
+
+    // The tooltip of the interval follows the interval, the count and the
+    // rate (set by the port list and by saving).
+    connect(txtTimerSet, &QLineEdit::textChanged, this, &frmMain::updateTimerTip);
+    connect(txtDataLength, &QLineEdit::textChanged, this, &frmMain::updateTimerTip);
+    connect(Combo1, &QComboBox::activated, this, &frmMain::updateTimerTip);
+    connect(cmdCom, &QPushButton::clicked, this, &frmMain::updateTimerTip);
+    connect(cmdOneM, &QPushButton::clicked, this, &frmMain::updateTimerTip);
+}
+
+rtu::LineActivity frmMain::lineActivity() const
+{
+    if (!MSComm1->PortOpen()) {
+        return {};
+    }
+    return {MSComm1->lastReceivedAt(), MSComm1->lastSentAt(), MSComm1->InBufferCount(),
+            MSComm1->RThreshold(),     m_replyTaken,          MSComm1->baudRate(),
+            MSComm1->receivePending()};
+}
+
+void frmMain::runWhenLineQuiet(std::function<void()> handler, bool tick)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_deferred.empty() && !rtu::quietAt(lineActivity(), now)) {
+        handler();
+        return;
+    }
+    const bool tickWaiting =
+        std::any_of(m_deferred.begin(), m_deferred.end(),
+                    [](const DeferredRequest& waiting) { return waiting.tick; });
+    if (tick && tickWaiting) {
+        return;
+    }
+    if (m_deferred.empty()) {
+        m_deferredSince = now;
+    }
+    m_deferred.push_back({std::move(handler), tick});
+    runDeferredWhenQuiet();
+}
+
+void frmMain::runDeferredWhenQuiet()
+{
+    while (!m_deferred.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        const rtu::LineActivity line = lineActivity();
+        const auto deadline =
+            m_deferredSince +
+            rtu::longestHold(
+                line, std::chrono::milliseconds(Timer2->isActive() ? Timer2->interval() : 0));
+        const auto quiet = rtu::quietAt(line, now);
+        if (quiet && now < deadline) {
+            m_quietTimer->start(
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(*quiet, deadline) - now));
+            return;
+        }
+        DeferredRequest due = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        m_deferredSince = now;
+        // A tick held back past "停止" does not go out.
+        if (!due.tick || Timer2->isActive()) {
+            due.handler();
+        }
+    }
+}
+
+void frmMain::updateTimerTip()
+{
+    QString tip;
+    const auto interval = pollInterval(txtTimerSet->text());
+    const auto count = numberOf(txtDataLength->text());
+    const int baud = MSComm1->baudRate();
+    if (const int* ms = std::get_if<int>(&interval); ms != nullptr && count && baud > 0) {
+        const double registers = wholePart(*count);
+        if (registers >= 1 && registers <= 24) {
+            const int n = static_cast<int>(registers);
+            if (std::int64_t{*ms} * 1'000'000 < rtu::exchangeWireTimeNs(n, baud)) {
+                tip = QStringLiteral("定时时长短于一次请求和应答在线路上的时间：%1 波特、%2 "
+                                     "个寄存器至少需要 %3 ms")
+                          .arg(baud)
+                          .arg(n)
+                          .arg(rtu::shortestPollIntervalMs(n, baud));
+            }
+        }
+    }
+    txtTimerSet->setToolTip(tip);
 }
 
 QString frmMain::frontLamp() const

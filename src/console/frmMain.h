@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkState.h"
+#include "link/QuietLine.h"
 #include "link/RequestFrame.h"
 #include "link/RequestPlan.h"
 
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
+#include <deque>
 #include <functional>
 
 class MSComm;
@@ -69,6 +72,17 @@ private:
     void cmdChangeID_Click();
     void OpenOnComm();
 
+    // Never talk over the sensor: a request handler that falls due while a
+    // reply is still arriving runs, as a whole, once the line has been quiet
+    // for 3.5 character times, and at most one more poll interval later.
+    // Ticks falling due meanwhile do not stack.
+    void runWhenLineQuiet(std::function<void()> handler, bool tick);
+    void runDeferredWhenQuiet();
+    rtu::LineActivity lineActivity() const;
+    // Names the shortest interval that fits when a poll's request and reply
+    // take longer on the wire than the interval.
+    void updateTimerTip();
+
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
     void bringForward(StatusLamp* lamp);
@@ -86,6 +100,14 @@ private:
     // The receive handler has handled a reply since the last request.
     bool m_replyTaken = false;
     bool m_tickRunning = false;
+    struct DeferredRequest
+    {
+        std::function<void()> handler;
+        bool tick;
+    };
+    std::deque<DeferredRequest> m_deferred;
+    std::chrono::steady_clock::time_point m_deferredSince{};
+    QTimer* m_quietTimer = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;

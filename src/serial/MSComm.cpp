@@ -7,8 +7,11 @@
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <sys/ioctl.h>
 #endif
 
 namespace {
@@ -181,6 +184,7 @@ bool MSComm::Output(const QByteArray& bytes)
     const bool written = m_port.write(bytes) == bytes.size();
     // Hand the bytes to the driver now rather than at the next event loop pass.
     m_port.flush();
+    m_lastSentAt = std::chrono::steady_clock::now();
     return written;
 }
 
@@ -311,6 +315,25 @@ void MSComm::deliver()
         m_commEvent = pending.event;
         emit OnComm();
     }
+}
+
+std::chrono::steady_clock::time_point MSComm::lastReceivedAt() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (m_port.isOpen() && ::ioctl(static_cast<int>(m_port.handle()), FIONREAD, &waiting) == 0 &&
+        waiting > 0) {
+        return std::chrono::steady_clock::now();
+    }
+#endif
+    return m_lastReceivedAt;
+}
+
+bool MSComm::receivePending() const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(), [this](const PendingEvent& pending) {
+        return pending.event == CommEvents::Receive && pending.generation == m_generation;
+    });
 }
 
 int MSComm::baudRate() const

@@ -73,10 +73,15 @@ public:
     int CommEvent() const { return m_commEvent; }
 
     // What a caller needs to keep off a line that is busy: when the last byte
-    // came in (steady clock; the epoch when none has) and the rate the line
-    // is set to (0 when Settings holds none).
-    std::chrono::steady_clock::time_point lastReceivedAt() const { return m_lastReceivedAt; }
+    // came in (steady clock; the epoch when none has; now, when bytes wait
+    // in the driver unread) and the rate the line is set to (0 when Settings
+    // holds none).
+    std::chrono::steady_clock::time_point lastReceivedAt() const;
+    // When Output last handed bytes to the driver.
+    std::chrono::steady_clock::time_point lastSentAt() const { return m_lastSentAt; }
     int baudRate() const;
+    // A receive event has been raised and not yet delivered.
+    bool receivePending() const;
 
 signals:
     void OnComm();
@@ -115,5 +120,6 @@ private:
     bool m_delivering = false;
     quint64 m_generation = 0;
     std::chrono::steady_clock::time_point m_lastReceivedAt{};
+    std::chrono::steady_clock::time_point m_lastSentAt{};
     bool m_overflowRaised = false;
 };

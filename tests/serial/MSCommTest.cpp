@@ -221,6 +221,20 @@ TEST_F(MSCommOnPty, OutputArrivesInOrderAtTheConfiguredRate)
     EXPECT_EQ(line.lineRate(), 4800) << "settings apply to an open port at once";
 }
 
+TEST_F(MSCommOnPty, EveryRateOfTheListReachesTheLine)
+{
+    // 14400 has no termios constant: it is set as a custom rate.
+    for (int rate : {4800, 9600, 14400, 19200}) {
+        ASSERT_TRUE(comm.setSettings(QStringLiteral("%1,N,8,1").arg(rate))) << rate;
+        EXPECT_EQ(line.lineRate(), rate);
+        EXPECT_EQ(comm.baudRate(), rate);
+    }
+    comm.setPortOpen(false);
+    ASSERT_TRUE(comm.setSettings("14400,N,8,1"));
+    ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    EXPECT_EQ(line.lineRate(), 14400) << "opened at the rate";
+}
+
 TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
 {
     MSComm other;
