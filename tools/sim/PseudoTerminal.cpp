@@ -16,7 +16,7 @@ namespace {
 
 // The rates the sensor can be set to: the standard ones and 14400, which
 // termios sets only as a custom rate (BOTHER).
-constexpr int kRates[] = {300,   600,   1200,   2400,   4800,   9600,   14400,
+constexpr int kRates[] = {300,   600,   1200,  2400,   4800,   9600,   14400,
                           19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 } // namespace
