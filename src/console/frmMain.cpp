@@ -4,6 +4,7 @@
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
+#include "console/QuietLineGate.h"
 #include "console/ReplyTexts.h"
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
@@ -24,7 +25,6 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -153,9 +153,9 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     // reply time.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(0);
-    m_quietTimer = new QTimer(this);
-    m_quietTimer->setSingleShot(true);
-    m_quietTimer->setTimerType(Qt::PreciseTimer);
+    m_gate =
+        new QuietLineGate([this] { return lineActivity(); },
+                          [this] { return Timer2->isActive() ? Timer2->interval() : 0; }, this);
 
     buildControls();
     connectHandlers();
@@ -327,11 +327,11 @@ void frmMain::buildControls()
 
 void frmMain::connectHandlers()
 {
-    // Request handlers go out only on a quiet line (runWhenLineQuiet).
-    const auto request = [this](auto handler, bool tick = false) {
-        return
-            [this, handler, tick] { runWhenLineQuiet([this, handler] { handler(this); }, tick); };
+    // Request handlers go out only on a quiet line.
+    const auto request = [this](auto handler, bool poll = false) {
+        return [this, handler, poll] { m_gate->run([this, handler] { handler(this); }, poll); };
     };
+
     connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
     connect(comDoOnce, &QPushButton::clicked, this,
@@ -348,7 +348,6 @@ void frmMain::connectHandlers()
             request(std::mem_fn(&frmMain::cmdReadAdd_Click)));
     connect(cmdChangeID, &QPushButton::clicked, this,
             request(std::mem_fn(&frmMain::cmdChangeID_Click)));
-    connect(m_quietTimer, &QTimer::timeout, this, &frmMain::runDeferredWhenQuiet);
 
     // The tooltip of the interval follows the interval, the count and the
     // rate (set by the port list and by saving).
@@ -369,71 +368,10 @@ rtu::LineActivity frmMain::lineActivity() const
             MSComm1->receivePending()};
 }
 
-void frmMain::runWhenLineQuiet(std::function<void()> handler, bool tick)
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (m_deferred.empty() && !rtu::quietAt(lineActivity(), now)) {
-        handler();
-        return;
-    }
-    const bool tickWaiting =
-        std::any_of(m_deferred.begin(), m_deferred.end(),
-                    [](const DeferredRequest& waiting) { return waiting.tick; });
-    if (tick && tickWaiting) {
-        return;
-    }
-    if (m_deferred.empty()) {
-        m_deferredSince = now;
-    }
-    m_deferred.push_back({std::move(handler), tick});
-    runDeferredWhenQuiet();
-}
-
-void frmMain::runDeferredWhenQuiet()
-{
-    while (!m_deferred.empty()) {
-        const auto now = std::chrono::steady_clock::now();
-        const rtu::LineActivity line = lineActivity();
-        const auto deadline =
-            m_deferredSince +
-            rtu::longestHold(
-                line, std::chrono::milliseconds(Timer2->isActive() ? Timer2->interval() : 0));
-        const auto quiet = rtu::quietAt(line, now);
-        if (quiet && now < deadline) {
-            m_quietTimer->start(
-                std::chrono::ceil<std::chrono::milliseconds>(std::min(*quiet, deadline) - now));
-            return;
-        }
-        DeferredRequest due = std::move(m_deferred.front());
-        m_deferred.pop_front();
-        m_deferredSince = now;
-        // A tick held back past "停止" does not go out.
-        if (!due.tick || Timer2->isActive()) {
-            due.handler();
-        }
-    }
-}
-
 void frmMain::updateTimerTip()
 {
-    QString tip;
-    const auto interval = pollInterval(txtTimerSet->text());
-    const auto count = numberOf(txtDataLength->text());
-    const int baud = MSComm1->baudRate();
-    if (const int* ms = std::get_if<int>(&interval); ms != nullptr && count && baud > 0) {
-        const double registers = wholePart(*count);
-        if (registers >= 1 && registers <= 24) {
-            const int n = static_cast<int>(registers);
-            if (std::int64_t{*ms} * 1'000'000 < rtu::exchangeWireTimeNs(n, baud)) {
-                tip = QStringLiteral("定时时长短于一次请求和应答在线路上的时间：%1 波特、%2 "
-                                     "个寄存器至少需要 %3 ms")
-                          .arg(baud)
-                          .arg(n)
-                          .arg(rtu::shortestPollIntervalMs(n, baud));
-            }
-        }
-    }
-    txtTimerSet->setToolTip(tip);
+    txtTimerSet->setToolTip(
+        intervalTooShort(txtTimerSet->text(), txtDataLength->text(), MSComm1->baudRate()));
 }
 
 QString frmMain::frontLamp() const

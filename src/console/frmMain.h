@@ -10,8 +10,6 @@
 #include <QWidget>
 
 #include <array>
-#include <chrono>
-#include <deque>
 #include <functional>
 
 class MSComm;
@@ -21,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QuietLineGate;
 class QTimer;
 class StatusLamp;
 
@@ -72,15 +71,8 @@ private:
     void cmdChangeID_Click();
     void OpenOnComm();
 
-    // Never talk over the sensor: a request handler that falls due while a
-    // reply is still arriving runs, as a whole, once the line has been quiet
-    // for 3.5 character times, and at most one more poll interval later.
-    // Ticks falling due meanwhile do not stack.
-    void runWhenLineQuiet(std::function<void()> handler, bool tick);
-    void runDeferredWhenQuiet();
+    // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
-    // Names the shortest interval that fits when a poll's request and reply
-    // take longer on the wire than the interval.
     void updateTimerTip();
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
@@ -100,14 +92,8 @@ private:
     // The receive handler has handled a reply since the last request.
     bool m_replyTaken = false;
     bool m_tickRunning = false;
-    struct DeferredRequest
-    {
-        std::function<void()> handler;
-        bool tick;
-    };
-    std::deque<DeferredRequest> m_deferred;
-    std::chrono::steady_clock::time_point m_deferredSince{};
-    QTimer* m_quietTimer = nullptr;
+    // Request handlers run through it, so none talks over the sensor.
+    QuietLineGate* m_gate = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;

@@ -162,4 +162,40 @@ TEST(OperatorRequests, PollInterval)
     }
 }
 
+TEST(OperatorRequests, IntervalTooShortForTheExchange)
+{
+    const QString tooShort = QStringLiteral(
+        "定时时长短于一次请求和应答在线路上的时间：%1 波特、%2 个寄存器至少需要 %3 ms");
+    const struct
+    {
+        const char* interval;
+        const char* count;
+        int baud;
+        QString tip;
+    } cases[] = {
+        // 8 + 2 x 24 + 5 bytes of ten bits at 9600 baud: 63.54 ms.
+        {"50", "24", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        {"63", "24", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        {"64", "24", 9600, ""},
+        {"50", "24", 14400, ""},
+        {"100", "24", 4800, tooShort.arg(4800).arg(24).arg(128)},
+        // 25 bytes at 4800 baud take 52.08 ms, 23 bytes 47.92.
+        {"50", "6", 4800, tooShort.arg(4800).arg(6).arg(53)},
+        {"50", "5", 4800, ""},
+        {"50", "24.9", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        {"５０", "２４", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        // Texts the commands refuse name nothing.
+        {"49", "24", 9600, ""},
+        {"50", "25", 9600, ""},
+        {"abc", "24", 9600, ""},
+        {"50", "24", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            intervalTooShort(QString::fromUtf8(c.interval), QString::fromUtf8(c.count), c.baud),
+            c.tip)
+            << c.interval << " ms, " << c.count << " registers, " << c.baud;
+    }
+}
+
 } // namespace
