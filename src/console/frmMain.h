@@ -89,7 +89,7 @@ private:
     MessageSink m_sink;
     rtu::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
-    // The receive handler has handled a reply since the last request.
+    // The receive handler has taken a reply since the last request.
     bool m_replyTaken = false;
     bool m_tickRunning = false;
     // Request handlers run through it, so none talks over the sensor.
