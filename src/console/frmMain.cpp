@@ -4,6 +4,8 @@
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
+#include "console/QuietLineGate.h"
+#include "console/ReplyTexts.h"
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
 #include "console/Twips.h"
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -149,10 +153,14 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     // reply time.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(0);
+    m_gate =
+        new QuietLineGate([this] { return lineActivity(); },
+                          [this] { return Timer2->isActive() ? Timer2->interval() : 0; }, this);
 
     buildControls();
     connectHandlers();
     Form_Load();
+    updateTimerTip();
 }
 
 frmMain::~frmMain() = default;
@@ -319,17 +327,51 @@ void frmMain::buildControls()
 
 void frmMain::connectHandlers()
 {
+    // Request handlers go out only on a quiet line.
+    const auto request = [this](auto handler, bool poll = false) {
+        return [this, handler, poll] { m_gate->run([this, handler] { handler(this); }, poll); };
+    };
+
     connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
-    connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(comDoOnce, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::comDoOnce_Click)));
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
-    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(Timer2, &QTimer::timeout, this, request(std::mem_fn(&frmMain::Timer2_Timer), true));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
-    connect(cmdREAD4, &QPushButton::clicked, this, [this] { cmdREAD_Click(ParamRow); });
-    connect(cmdSet4, &QPushButton::clicked, this, [this] { cmdSet_Click(ParamRow); });
-    connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
-    connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    connect(cmdREAD4, &QPushButton::clicked, this,
+            request([](frmMain* window) { window->cmdREAD_Click(ParamRow); }));
+    connect(cmdSet4, &QPushButton::clicked, this,
+            request([](frmMain* window) { window->cmdSet_Click(ParamRow); }));
+    connect(cmdReadAdd, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::cmdReadAdd_Click)));
+    connect(cmdChangeID, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::cmdChangeID_Click)));
+
+    // The tooltip of the interval follows the interval, the count and the
+    // rate (set by the port list and by saving).
+    connect(txtTimerSet, &QLineEdit::textChanged, this, &frmMain::updateTimerTip);
+    connect(txtDataLength, &QLineEdit::textChanged, this, &frmMain::updateTimerTip);
+    connect(Combo1, &QComboBox::activated, this, &frmMain::updateTimerTip);
+    connect(cmdCom, &QPushButton::clicked, this, &frmMain::updateTimerTip);
+    connect(cmdOneM, &QPushButton::clicked, this, &frmMain::updateTimerTip);
+}
+
+rtu::LineActivity frmMain::lineActivity() const
+{
+    if (!MSComm1->PortOpen()) {
+        return {};
+    }
+    return {MSComm1->lastReceivedAt(), MSComm1->lastSentAt(), MSComm1->InBufferCount(),
+            MSComm1->RThreshold(),     m_replyTaken,          MSComm1->baudRate(),
+            MSComm1->receivePending()};
+}
+
+void frmMain::updateTimerTip()
+{
+    txtTimerSet->setToolTip(
+        intervalTooShort(txtTimerSet->text(), txtDataLength->text(), MSComm1->baudRate()));
 }
 
 QString frmMain::frontLamp() const
@@ -478,6 +520,7 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
 {
     m_state.CmdText.clear();
     txtState->clear();
+    txtState->setToolTip(QString());
     const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
         MsgBox(MessageTexts::portNotOpen);
@@ -493,6 +536,7 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
     m_state.LoByte = frame[7];
     m_lastFrame = frame;
     m_state.ReplyKind = plan.replyKind;
+    m_replyTaken = false;
     m_state.ReplyLen = plan.replyLen;
     MSComm1->setRThreshold(plan.threshold);
     m_state.CmdText = rtu::requestText(frame);
@@ -623,29 +667,39 @@ void frmMain::MSComm1_OnComm()
     const QByteArray input = MSComm1->Input();
     MSComm1->setInBufferCount(0);
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
-    const rtu::DecodedReply reply =
-        rtu::decodeReply(m_state.ReplyKind, m_state.ReplyLen,
-                         std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame);
+    const rtu::DecodedReply reply = rtu::decodeReply(
+        m_state.ReplyKind, m_state.ReplyLen,
+        std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame, m_replyTaken);
+    // A reply is taken once: whatever arrives after it, until the next
+    // request, is shown and counted but decoded into nothing. A refused frame
+    // takes nothing, so the real reply behind it can still be taken.
+    if (reply.refused.fault == rtu::ReplyFault::None) {
+        m_replyTaken = true;
+    }
 
     // The value first: laying out the reply's hex text takes longer than
     // everything else here, and the reading is what the operator waits for.
     for (const auto& reg : reply.registers) {
+        if (registerCounts(reg)) {
+            ++m_state.ErrCount;
+        }
         if (reg.index < static_cast<int>(txtValue.size())) {
             QLineEdit* box = txtValue[static_cast<std::size_t>(reg.index)];
-            box->setText(QString::fromStdString(reg.text));
+            box->setText(registerText(reg));
             QPalette palette = box->palette();
             palette.setColor(QPalette::Text, Qt::black);
             box->setPalette(palette);
         }
     }
-    txtState->setPlainText(QString::fromStdString(reply.text));
-    m_state.ErrCount += reply.extraEvents;
+    txtState->setPlainText(QString::fromStdString(
+        rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
+    txtState->setToolTip(refusalText(reply.refused));
     showCount(lblErrCounter, m_state.ErrCount);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
-        txtsetValue4->setText(QString::fromStdString(*reply.parameterValue));
+        txtsetValue4->setText(QString::number(*reply.parameterValue));
     }
     if (reply.address) {
-        const QString address = QString::fromStdString(*reply.address);
+        const QString address = QString::number(*reply.address);
         txtSetID[0]->setText(address);
         txtStationID->setText(address);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkState.h"
+#include "link/QuietLine.h"
 #include "link/RequestFrame.h"
 #include "link/RequestPlan.h"
 
@@ -18,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QuietLineGate;
 class QTimer;
 class StatusLamp;
 
@@ -69,6 +71,10 @@ private:
     void cmdChangeID_Click();
     void OpenOnComm();
 
+    // What the quiet-line gate needs to know of the line.
+    rtu::LineActivity lineActivity() const;
+    void updateTimerTip();
+
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
     void bringForward(StatusLamp* lamp);
@@ -83,7 +89,11 @@ private:
     MessageSink m_sink;
     rtu::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
+    // The receive handler has taken a reply since the last request.
+    bool m_replyTaken = false;
     bool m_tickRunning = false;
+    // Request handlers run through it, so none talks over the sensor.
+    QuietLineGate* m_gate = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;

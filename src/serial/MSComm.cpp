@@ -5,6 +5,14 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace {
 
@@ -121,6 +129,7 @@ bool MSComm::setPortOpen(bool open)
         return true;
     }
     m_port.setPortName(portLocation(m_commPort, m_folder));
+    rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
@@ -143,6 +152,7 @@ void MSComm::setInBufferCount(int count)
     if (count != 0) {
         return;
     }
+    rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
@@ -161,6 +171,7 @@ void MSComm::setOutBufferCount(int count)
 void MSComm::setRThreshold(int threshold)
 {
     m_rThreshold = threshold < 0 ? 0 : threshold;
+    rearm();
     m_thresholdRaised = false;
     checkThreshold();
 }
@@ -173,6 +184,7 @@ bool MSComm::Output(const QByteArray& bytes)
     const bool written = m_port.write(bytes) == bytes.size();
     // Hand the bytes to the driver now rather than at the next event loop pass.
     m_port.flush();
+    m_lastSentAt = std::chrono::steady_clock::now();
     return written;
 }
 
@@ -197,6 +209,9 @@ QByteArray MSComm::Input()
 void MSComm::onReadyRead()
 {
     const QByteArray arrived = m_port.readAll();
+    if (!arrived.isEmpty()) {
+        m_lastReceivedAt = std::chrono::steady_clock::now();
+    }
     const qsizetype room = m_inBufferSize - m_in.size();
     if (arrived.size() > room) {
         // A full buffer drops what does not fit and says so once, so noise
@@ -225,6 +240,13 @@ void MSComm::onError(QSerialPort::SerialPortError error)
     switch (error) {
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
+        // Input emptied between the port's readable notice and its read
+        // leaves nothing to read, which the port reports as a read error;
+        // the line itself is fine.
+        if (error == QSerialPort::ReadError && m_port.isOpen() && !lineHungUp()) {
+            m_port.clearError();
+            break;
+        }
         // The device is gone or unusable. Close it at once: a vanished tty
         // keeps reporting readable, which would otherwise spin, and a pulled
         // adapter reports many errors where one event is enough.
@@ -246,8 +268,76 @@ void MSComm::onError(QSerialPort::SerialPortError error)
     }
 }
 
+bool MSComm::lineHungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd line{static_cast<int>(m_port.handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
+}
+
 void MSComm::raise(int event)
 {
-    m_commEvent = event;
-    emit OnComm();
+    // One pending event of each kind: the handler reads the whole buffer,
+    // so two receive events for it would be one too many.
+    bool merged = false;
+    for (PendingEvent& pending : m_pending) {
+        if (pending.event == event) {
+            pending.generation = m_generation;
+            merged = true;
+        }
+    }
+    if (!merged) {
+        m_pending.append({event, m_generation});
+    }
+    if (!m_deliveryPosted) {
+        m_deliveryPosted = true;
+        QMetaObject::invokeMethod(this, &MSComm::deliver, Qt::QueuedConnection);
+    }
+}
+
+void MSComm::deliver()
+{
+    m_deliveryPosted = false;
+    // A handler that runs an event loop of its own (a message box) gets the
+    // events raised meanwhile after it returns, never inside itself.
+    if (m_delivering) {
+        return;
+    }
+    const QScopedValueRollback delivering(m_delivering, true);
+    while (!m_pending.isEmpty()) {
+        const PendingEvent pending = m_pending.takeFirst();
+        if (pending.event == CommEvents::Receive && pending.generation != m_generation) {
+            continue;
+        }
+        m_commEvent = pending.event;
+        emit OnComm();
+    }
+}
+
+std::chrono::steady_clock::time_point MSComm::lastReceivedAt() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (m_port.isOpen() && ::ioctl(static_cast<int>(m_port.handle()), FIONREAD, &waiting) == 0 &&
+        waiting > 0) {
+        return std::chrono::steady_clock::now();
+    }
+#endif
+    return m_lastReceivedAt;
+}
+
+bool MSComm::receivePending() const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(), [this](const PendingEvent& pending) {
+        return pending.event == CommEvents::Receive && pending.generation == m_generation;
+    });
+}
+
+int MSComm::baudRate() const
+{
+    LineSettings line{};
+    return parseSettings(m_settings, line) ? line.baud : 0;
 }

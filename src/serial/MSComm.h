@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+
+#include <chrono>
 
 // The window's serial port component. Its properties keep the names the
 // window's handlers have always used (CommPort, Settings, PortOpen,
@@ -18,6 +21,13 @@
 // emptied and filled up to it again. Line errors and a vanished device raise
 // OnComm with another CommEvent(). Everything runs on the thread that owns the
 // component, normally the UI thread.
+//
+// OnComm is never emitted from inside a setter or from inside the port's own
+// readyRead: events are queued and delivered by a call of their own on the
+// event loop, so a handler (one that opens a message box, say) never runs
+// inside another and never stalls input. A receive event whose buffer was
+// re-armed (emptied or given a new threshold) before delivery is dropped:
+// it belonged to the previous request. A vanished device is always reported.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -59,7 +69,19 @@ public:
     bool Output(const QByteArray& bytes); // sends the bytes in order; false when closed
     QByteArray Input();                   // takes InputLen bytes, or all when it is 0
 
+    // Inside OnComm, the event being delivered.
     int CommEvent() const { return m_commEvent; }
+
+    // What a caller needs to keep off a line that is busy: when the last byte
+    // came in (steady clock; the epoch when none has; now, when bytes wait
+    // in the driver unread) and the rate the line is set to (0 when Settings
+    // holds none).
+    std::chrono::steady_clock::time_point lastReceivedAt() const;
+    // When Output last handed bytes to the driver.
+    std::chrono::steady_clock::time_point lastSentAt() const { return m_lastSentAt; }
+    int baudRate() const;
+    // A receive event has been raised and not yet delivered.
+    bool receivePending() const;
 
 signals:
     void OnComm();
@@ -68,6 +90,10 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void raise(int event);
+    void deliver();
+    bool lineHungUp() const;
+    // A receive event or the buffer it counted has been superseded.
+    void rearm() { ++m_generation; }
     void checkThreshold();
     bool applySettings();
 
@@ -84,5 +110,16 @@ private:
     int m_sThreshold = 0;
     int m_commEvent = 0;
     bool m_thresholdRaised = false;
+    struct PendingEvent
+    {
+        int event;
+        quint64 generation;
+    };
+    QList<PendingEvent> m_pending;
+    bool m_deliveryPosted = false;
+    bool m_delivering = false;
+    quint64 m_generation = 0;
+    std::chrono::steady_clock::time_point m_lastReceivedAt{};
+    std::chrono::steady_clock::time_point m_lastSentAt{};
     bool m_overflowRaised = false;
 };
