@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+
+#include "serial/DeviceInventory.h"
+#include "serial/OpenFailure.h"
 
 // The window's serial port component. Its properties keep the names the
 // window's handlers have always used (CommPort, Settings, PortOpen,
@@ -18,6 +22,12 @@
 // emptied and filled up to it again. Line errors and a vanished device raise
 // OnComm with another CommEvent(). Everything runs on the thread that owns the
 // component, normally the UI thread.
+//
+// A line that vanishes while open (CommEvent() == DeviceLost) is watched for:
+// every 500 ms the component looks whether the same path leads to a device
+// again and, once it does, reopens it with the same settings (lineRegained).
+// It stops looking once the line is back, when the port is closed or opened
+// on purpose, or when CommPort names another entry.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -39,6 +49,15 @@ public:
     bool PortOpen() const;
     bool setPortOpen(bool open); // false when the device is missing or held elsewhere
     QString openError() const { return m_openError; }
+    // Why the last open failed, told from the device; cause None after a
+    // successful open.
+    const OpenFailure& openFailure() const { return m_openFailure; }
+
+    // Where devices are looked up; the real machine unless a test sets one.
+    void setDeviceInventory(DeviceInventory inventory) { m_inventory = std::move(inventory); }
+    const DeviceInventory& deviceInventory() const { return m_inventory; }
+    // Whether a lost line is being watched for.
+    bool watchingForLine() const { return m_lineWatch.isActive(); }
 
     int InputMode() const { return m_inputMode; }
     void setInputMode(int mode) { m_inputMode = mode; }
@@ -63,6 +82,11 @@ public:
 
 signals:
     void OnComm();
+    // The open line went away (raised after OnComm with DeviceLost); `why` is
+    // the system's word for it.
+    void lineLost(const QString& why);
+    // The lost line is open again, with the settings it had.
+    void lineRegained();
 
 private:
     void onReadyRead();
@@ -70,11 +94,19 @@ private:
     void raise(int event);
     void checkThreshold();
     bool applySettings();
+    bool openLine();
+    void checkLineBack();
+    void stopWatching();
 
     QSerialPort m_port;
     QString m_folder;
     QString m_settings = QStringLiteral("9600,N,8,1");
     QString m_openError;
+    OpenFailure m_openFailure;
+    DeviceInventory m_inventory = systemInventory();
+    QString m_openedPath; // what the last open tried
+    QString m_lostPath;   // the path of the line being watched for
+    QTimer m_lineWatch;
     QByteArray m_in;
     int m_commPort = 1;
     int m_inputMode = 0;
