@@ -241,7 +241,7 @@ void frmMain::buildControls()
         ports << QStringLiteral("COM%1").arg(i);
     }
     Combo1 = makeCombo<PortList>(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"),
-                       twipsRect(720, 240, 1095, 300));
+                                 twipsRect(720, 240, 1095, 300));
     makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"),
               twipsRect(2040, 240, 615, 255));
     Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"),

@@ -130,7 +130,7 @@ bool MSComm::setPortOpen(bool open)
     const bool opened = openLine();
     // Opening on purpose ends the watch, unless it was the lost line and it
     // is still away.
-    if (watchingForLine() && (opened || m_openedPath != m_lostPath)) {
+    if (watchingForLine() && (opened || m_commPort != m_lostPort)) {
         const bool regained = opened && m_openedPath == m_lostPath;
         stopWatching();
         if (regained) {
@@ -166,7 +166,7 @@ bool MSComm::openLine()
 
 void MSComm::checkLineBack()
 {
-    if (m_port.isOpen() || portLocation(m_commPort, m_folder) != m_lostPath) {
+    if (m_port.isOpen() || m_commPort != m_lostPort) {
         stopWatching();
         return;
     }
@@ -279,6 +279,7 @@ void MSComm::onError(QSerialPort::SerialPortError error)
             m_port.close();
             m_port.clearError();
             m_lostPath = m_openedPath;
+            m_lostPort = m_commPort;
             m_lineWatch.start();
             raise(CommEvents::DeviceLost);
             emit lineLost(why);

@@ -27,7 +27,7 @@
 // every 500 ms the component looks whether the same path leads to a device
 // again and, once it does, reopens it with the same settings (lineRegained).
 // It stops looking once the line is back, when the port is closed or opened
-// on purpose, or when CommPort names another entry.
+// on purpose, or when CommPort names another port.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -106,6 +106,7 @@ private:
     DeviceInventory m_inventory = systemInventory();
     QString m_openedPath; // what the last open tried
     QString m_lostPath;   // the path of the line being watched for
+    int m_lostPort = 0;   // and its port number
     QTimer m_lineWatch;
     QByteArray m_in;
     int m_commPort = 1;
