@@ -357,16 +357,25 @@ void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString&
 {
     const MessageBoxRequest request{text, icon, title.isEmpty() ? MessageTexts::appTitle : title,
                                     detail};
-    const QScopedValueRollback open(m_boxesOpen, m_boxesOpen + 1);
+    ++m_boxesOpen;
     if (m_sink) {
         m_sink(request);
-        return;
+    } else {
+        QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
+        if (!request.detail.isEmpty()) {
+            box.setDetailedText(request.detail);
+        }
+        box.exec();
     }
-    QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
-    if (!request.detail.isEmpty()) {
-        box.setDetailedText(request.detail);
+    --m_boxesOpen;
+    if (m_boxesOpen == 0 && m_readyAfterBox) {
+        // The line came back while the box was open. The handler that showed
+        // it goes on from here (a failed query marks the link not ready), so
+        // the link is marked ready once that handler has finished.
+        m_readyAfterBox = false;
+        QMetaObject::invokeMethod(
+            this, [this] { m_state.CommReady = MSComm1->PortOpen(); }, Qt::QueuedConnection);
     }
-    box.exec();
 }
 
 void frmMain::bringForward(StatusLamp* lamp)
@@ -731,12 +740,9 @@ void frmMain::lineRegained()
     if (!m_readyWhenLost) {
         return;
     }
-    // Polling that was on goes on. While a message box is open its handler
-    // has not finished yet (it marks the link not ready after the box), so
-    // the link is marked ready once that handler is done.
+    // Polling that was on goes on (see MsgBox for a box open meanwhile).
     if (m_boxesOpen > 0) {
-        QMetaObject::invokeMethod(
-            this, [this] { m_state.CommReady = MSComm1->PortOpen(); }, Qt::QueuedConnection);
+        m_readyAfterBox = true;
         return;
     }
     m_state.CommReady = true;

@@ -103,6 +103,7 @@ private:
     QString m_lostWhy;
     QDateTime m_regainedAt;
     bool m_readyWhenLost = false;
+    bool m_readyAfterBox = false;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
