@@ -697,7 +697,7 @@ QString frmMain::whyNotOpen() const
         return {};
     }
     if (MSComm1->watchingForLine()) {
-        return QStringLiteral("线路于 %1 断开（%2），设备回来后自动重新打开。")
+        return QStringLiteral("线路于 %1 断开（系统报告：%2），设备回来后自动重新打开。")
             .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), m_lostWhy);
     }
     return openFailureText(MSComm1->openFailure());
@@ -707,7 +707,7 @@ void frmMain::describeLine()
 {
     QStringList history;
     if (m_lostAt.isValid()) {
-        history << QStringLiteral("线路断开于 %1（%2）")
+        history << QStringLiteral("线路断开于 %1（系统报告：%2）")
                        .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), m_lostWhy);
     }
     if (m_regainedAt.isValid()) {
