@@ -77,9 +77,9 @@ wx_choose_port() {
       for entry in "${adapters[@]}"; do
         echo "  $entry -> $(readlink -f "$entry")"
       done
-      echo "Pick the sensor's adapter, once and for all:"
+      echo "Pick the sensor's with a link:"
       echo "  ln -s ${adapters[0]} $link"
-      echo "or for this run only:"
+      echo "or name it (it is then linked so):"
       echo "  WX_SERIAL_DEVICE=${adapters[0]} scripts/run"
       WX_PORT_CHOICE=several
       return 1
