@@ -4,6 +4,7 @@
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
+#include "console/PortList.h"
 #include "console/QuietLineGate.h"
 #include "console/ReplyTexts.h"
 #include "console/SlashLine.h"
@@ -14,9 +15,11 @@
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
 #include "serial/MSComm.h"
+#include "serial/PortFacts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,10 +80,11 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 // Typed text never selects an entry, adds one, or raises the click: only a
 // pick from the list (or code setting the index) does.
-QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& entries,
-                     const QString& shown, QRect place)
+template <typename Combo = QComboBox>
+Combo* makeCombo(QWidget* parent, const QString& name, const QStringList& entries,
+                 const QString& shown, QRect place)
 {
-    auto* combo = named(new QComboBox(parent), name);
+    auto* combo = named(new Combo(parent), name);
     combo->setGeometry(place);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -191,7 +195,7 @@ void frmMain::buildControls()
     Picture2 = named(new QWidget(frame6), QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(120, 240, 900, 255));
     paintOwnBackground(Picture2);
-    const QString lampTip = QStringLiteral("数据采集通讯状态指示");
+    const QString lampTip = MessageTexts::lampTip;
     imgNotConnected = named(new StatusLamp(QColor(0xFF, 0x00, 0x00), Picture2),
                             QStringLiteral("imgNotConnected"));
     imgNotConnected->setGeometry(twipsRect(360, 0, 225, 240));
@@ -244,8 +248,8 @@ void frmMain::buildControls()
     for (int i = 1; i <= portEntries; ++i) {
         ports << QStringLiteral("COM%1").arg(i);
     }
-    Combo1 = makeCombo(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"),
-                       twipsRect(720, 240, 1095, 300));
+    Combo1 = makeCombo<PortList>(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"),
+                                 twipsRect(720, 240, 1095, 300));
     makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"),
               twipsRect(2040, 240, 615, 255));
     Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"),
@@ -340,6 +344,9 @@ void frmMain::connectHandlers()
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
     connect(Timer2, &QTimer::timeout, this, request(std::mem_fn(&frmMain::Timer2_Timer), true));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
+    connect(MSComm1, &MSComm::lineLost, this, &frmMain::lineLost);
+    connect(MSComm1, &MSComm::lineRegained, this, &frmMain::lineRegained);
+    connect(Combo1, &PortList::aboutToShowPopup, this, &frmMain::describePortEntries);
     connect(cmdREAD4, &QPushButton::clicked, this,
             request([](frmMain* window) { window->cmdREAD_Click(ParamRow); }));
     connect(cmdSet4, &QPushButton::clicked, this,
@@ -387,15 +394,30 @@ QString frmMain::frontLamp() const
     return front;
 }
 
-void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString& title)
+void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString& title,
+                     const QString& detail)
 {
-    const MessageBoxRequest request{text, icon, title.isEmpty() ? MessageTexts::appTitle : title};
+    const MessageBoxRequest request{text, icon, title.isEmpty() ? MessageTexts::appTitle : title,
+                                    detail};
+    ++m_boxesOpen;
     if (m_sink) {
         m_sink(request);
-        return;
+    } else {
+        QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
+        if (!request.detail.isEmpty()) {
+            box.setDetailedText(request.detail);
+        }
+        box.exec();
     }
-    QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
-    box.exec();
+    --m_boxesOpen;
+    if (m_boxesOpen == 0 && m_readyAfterBox) {
+        // The line came back while the box was open. The handler that showed
+        // it goes on from here (a failed query marks the link not ready), so
+        // the link is marked ready once that handler has finished.
+        m_readyAfterBox = false;
+        QMetaObject::invokeMethod(
+            this, [this] { m_state.CommReady = MSComm1->PortOpen(); }, Qt::QueuedConnection);
+    }
 }
 
 void frmMain::bringForward(StatusLamp* lamp)
@@ -446,6 +468,7 @@ void frmMain::Form_Load()
     m_state.ReplyLen = 11;
     MSComm1->setRThreshold(11);
     bringForward(MSComm1->PortOpen() ? imgConnected : imgNotConnected);
+    describeLine();
 }
 
 bool frmMain::configureSelectedPort()
@@ -480,6 +503,7 @@ void frmMain::Combo1_Click()
     // A port that cannot be opened is not reported here: the next command
     // finds it closed and says so.
     MSComm1->setPortOpen(true);
+    describeLine();
     OpenOnComm();
     m_state.CommReady = true;
 }
@@ -497,6 +521,7 @@ void frmMain::cmdCom_Click()
         return;
     }
     MSComm1->setPortOpen(true);
+    describeLine();
     OpenOnComm();
     m_state.CommReady = true;
     if (const auto error = writeCommSettings(m_folder, m_state.CommNum, m_state.CommRate)) {
@@ -523,7 +548,7 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
     txtState->setToolTip(QString());
     const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
-        MsgBox(MessageTexts::portNotOpen);
+        MsgBox(MessageTexts::portNotOpen, QMessageBox::NoIcon, QString(), whyNotOpen());
         bringForward(imgNotConnected);
         m_state.CommReady = false;
         return;
@@ -706,4 +731,73 @@ void frmMain::MSComm1_OnComm()
     if (reply.green) {
         bringForward(imgConnected);
     }
+}
+
+// ---- Where the ports lead, and the line's history ---------------------------
+
+void frmMain::describePortEntries()
+{
+    const auto ports = describePorts(Combo1->count(), m_folder, MSComm1->deviceInventory());
+    for (const PortFacts& facts : ports) {
+        const QString tip = portTooltip(facts);
+        Combo1->setItemData(facts.number - 1, tip, Qt::ToolTipRole);
+        Combo1->setItemData(facts.number - 1, tip, Qt::AccessibleDescriptionRole);
+    }
+}
+
+QString frmMain::whyNotOpen() const
+{
+    if (MSComm1->PortOpen()) {
+        return {};
+    }
+    if (MSComm1->watchingForLine()) {
+        return QStringLiteral("线路于 %1 断开（系统报告：%2），设备回来后自动重新打开。")
+            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), m_lostWhy);
+    }
+    return openFailureText(MSComm1->openFailure());
+}
+
+void frmMain::describeLine()
+{
+    QStringList history;
+    if (m_lostAt.isValid()) {
+        history << QStringLiteral("线路断开于 %1（系统报告：%2）")
+                       .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), m_lostWhy);
+    }
+    if (m_regainedAt.isValid()) {
+        history << QStringLiteral("线路恢复于 %1")
+                       .arg(m_regainedAt.toString(QStringLiteral("HH:mm:ss")));
+    }
+    QStringList red{MessageTexts::lampTip};
+    if (const QString why = whyNotOpen(); !why.isEmpty()) {
+        red << why;
+    }
+    imgNotConnected->setToolTip((red + history).join(QLatin1Char('\n')));
+    const QString tip = (QStringList{MessageTexts::lampTip} + history).join(QLatin1Char('\n'));
+    ImgYellow->setToolTip(tip);
+    imgConnected->setToolTip(tip);
+}
+
+void frmMain::lineLost(const QString& why)
+{
+    m_lostAt = QDateTime::currentDateTime();
+    m_lostWhy = why;
+    m_regainedAt = QDateTime();
+    m_readyWhenLost = m_state.CommReady;
+    describeLine();
+}
+
+void frmMain::lineRegained()
+{
+    m_regainedAt = QDateTime::currentDateTime();
+    describeLine();
+    if (!m_readyWhenLost) {
+        return;
+    }
+    // Polling that was on goes on (see MsgBox for a box open meanwhile).
+    if (m_boxesOpen > 0) {
+        m_readyAfterBox = true;
+        return;
+    }
+    m_state.CommReady = true;
 }

@@ -5,6 +5,7 @@
 #include "link/RequestFrame.h"
 #include "link/RequestPlan.h"
 
+#include <QDateTime>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class MSComm;
+class PortList;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -36,6 +38,8 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
+        // Shown as the box's detailed text; the designed text stays as it is.
+        QString detail;
     };
     // Every message box of the window goes through this; by default it shows
     // a modal box with an OK button.
@@ -83,7 +87,17 @@ private:
     // telling the operator) when no port entry is selected.
     bool configureSelectedPort();
     void MsgBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
-                const QString& title = QString());
+                const QString& title = QString(), const QString& detail = QString());
+
+    // Each port entry's tooltip and accessible description, from the machine.
+    void describePortEntries();
+    // Why the port is not open, in words; empty while it is.
+    QString whyNotOpen() const;
+    // The lamps' tooltips: the red one says why the port is not open, all say
+    // when the line was lost and regained.
+    void describeLine();
+    void lineLost(const QString& why);
+    void lineRegained();
 
     QString m_folder;
     MessageSink m_sink;
@@ -94,6 +108,12 @@ private:
     bool m_tickRunning = false;
     // Request handlers run through it, so none talks over the sensor.
     QuietLineGate* m_gate = nullptr;
+    int m_boxesOpen = 0;
+    QDateTime m_lostAt;
+    QString m_lostWhy;
+    QDateTime m_regainedAt;
+    bool m_readyWhenLost = false;
+    bool m_readyAfterBox = false;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -113,7 +133,7 @@ private:
 
     std::array<QLineEdit*, 2> txtValue{};
 
-    QComboBox* Combo1 = nullptr;
+    PortList* Combo1 = nullptr;
     QComboBox* Combo2 = nullptr;
     QPushButton* cmdCom = nullptr;
 

@@ -16,6 +16,10 @@
 
 namespace {
 
+// How often a vanished line is looked for: a replugged adapter is back within
+// a poll or two, at the cost of a stat() twice a second while it is away.
+constexpr int lineWatchMs = 500;
+
 struct LineSettings
 {
     qint32 baud;
@@ -70,6 +74,8 @@ MSComm::MSComm(QObject* parent) : QObject(parent)
     }
     connect(&m_port, &QSerialPort::readyRead, this, &MSComm::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
+    m_lineWatch.setInterval(lineWatchMs);
+    connect(&m_lineWatch, &QTimer::timeout, this, &MSComm::checkLineBack);
 }
 
 MSComm::~MSComm()
@@ -122,29 +128,69 @@ bool MSComm::PortOpen() const
 bool MSComm::setPortOpen(bool open)
 {
     if (!open) {
+        stopWatching();
         m_port.close();
         return true;
     }
     if (m_port.isOpen()) {
         return true;
     }
-    m_port.setPortName(portLocation(m_commPort, m_folder));
+    const bool opened = openLine();
+    // Opening on purpose ends the watch, unless it was the lost line and it
+    // is still away.
+    if (watchingForLine() && (opened || m_commPort != m_lostPort)) {
+        const bool regained = opened && m_openedPath == m_lostPath;
+        stopWatching();
+        if (regained) {
+            emit lineRegained();
+        }
+    }
+    return opened;
+}
+
+bool MSComm::openLine()
+{
+    m_openedPath = portLocation(m_commPort, m_folder);
+    m_port.setPortName(m_openedPath);
     rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_openError = m_port.errorString();
+        m_openFailure = classifyOpenFailure(m_openedPath, m_port.error(), m_openError, m_inventory);
         m_port.clearError();
         return false;
     }
     m_openError.clear();
+    m_openFailure = {};
     if (!applySettings()) {
         m_openError = m_port.errorString();
+        m_openFailure = {OpenFailure::Cause::Other, m_openedPath, m_openError};
         m_port.close();
         return false;
     }
     return true;
+}
+
+void MSComm::checkLineBack()
+{
+    if (m_port.isOpen() || m_commPort != m_lostPort) {
+        stopWatching();
+        return;
+    }
+    // A device node can appear before it may be opened (udev sets its
+    // permissions a moment later): a failed open just waits for the next look.
+    if (m_inventory.exists(m_lostPath) && openLine()) {
+        stopWatching();
+        emit lineRegained();
+    }
+}
+
+void MSComm::stopWatching()
+{
+    m_lineWatch.stop();
+    m_lostPath.clear();
 }
 
 void MSComm::setInBufferCount(int count)
@@ -251,9 +297,14 @@ void MSComm::onError(QSerialPort::SerialPortError error)
         // keeps reporting readable, which would otherwise spin, and a pulled
         // adapter reports many errors where one event is enough.
         if (m_port.isOpen()) {
+            const QString why = m_port.errorString();
             m_port.close();
             m_port.clearError();
+            m_lostPath = m_openedPath;
+            m_lostPort = m_commPort;
+            m_lineWatch.start();
             raise(CommEvents::DeviceLost);
+            emit lineLost(why);
         }
         break;
     case QSerialPort::WriteError:

@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+
+#include "serial/DeviceInventory.h"
+#include "serial/OpenFailure.h"
 
 #include <chrono>
 
@@ -28,6 +32,12 @@
 // inside another and never stalls input. A receive event whose buffer was
 // re-armed (emptied or given a new threshold) before delivery is dropped:
 // it belonged to the previous request. A vanished device is always reported.
+//
+// A line that vanishes while open (CommEvent() == DeviceLost) is watched for:
+// every 500 ms the component looks whether the same path leads to a device
+// again and, once it does, reopens it with the same settings (lineRegained).
+// It stops looking once the line is back, when the port is closed or opened
+// on purpose, or when CommPort names another port.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -49,6 +59,15 @@ public:
     bool PortOpen() const;
     bool setPortOpen(bool open); // false when the device is missing or held elsewhere
     QString openError() const { return m_openError; }
+    // Why the last open failed, told from the device; cause None after a
+    // successful open.
+    const OpenFailure& openFailure() const { return m_openFailure; }
+
+    // Where devices are looked up; the real machine unless a test sets one.
+    void setDeviceInventory(DeviceInventory inventory) { m_inventory = std::move(inventory); }
+    const DeviceInventory& deviceInventory() const { return m_inventory; }
+    // Whether a lost line is being watched for.
+    bool watchingForLine() const { return m_lineWatch.isActive(); }
 
     int InputMode() const { return m_inputMode; }
     void setInputMode(int mode) { m_inputMode = mode; }
@@ -85,6 +104,11 @@ public:
 
 signals:
     void OnComm();
+    // The open line went away (OnComm with DeviceLost follows); `why` is
+    // the system's word for it.
+    void lineLost(const QString& why);
+    // The lost line is open again, with the settings it had.
+    void lineRegained();
 
 private:
     void onReadyRead();
@@ -96,11 +120,20 @@ private:
     void rearm() { ++m_generation; }
     void checkThreshold();
     bool applySettings();
+    bool openLine();
+    void checkLineBack();
+    void stopWatching();
 
     QSerialPort m_port;
     QString m_folder;
     QString m_settings = QStringLiteral("9600,N,8,1");
     QString m_openError;
+    OpenFailure m_openFailure;
+    DeviceInventory m_inventory = systemInventory();
+    QString m_openedPath; // what the last open tried
+    QString m_lostPath;   // the path of the line being watched for
+    int m_lostPort = 0;   // and its port number
+    QTimer m_lineWatch;
     QByteArray m_in;
     int m_commPort = 1;
     int m_inputMode = 0;
