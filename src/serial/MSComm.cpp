@@ -158,6 +158,38 @@ void MSComm::setOutBufferCount(int count)
     }
 }
 
+void MSComm::releaseLine()
+{
+    if (m_released) {
+        return;
+    }
+    m_released = ReleasedLine{m_port.isOpen(), m_commPort, m_settings, m_rThreshold};
+    m_port.close();
+}
+
+bool MSComm::reclaimLine()
+{
+    if (!m_released) {
+        return true;
+    }
+    const ReleasedLine line = *m_released;
+    m_released.reset();
+    m_port.close();
+    m_commPort = line.commPort;
+    m_settings = line.settings;
+    m_rThreshold = line.rThreshold;
+    if (!line.open) {
+        return true;
+    }
+    // Opening starts with an empty buffer: whatever came in meanwhile was the
+    // other owner's.
+    if (!setPortOpen(true)) {
+        return false;
+    }
+    setRThreshold(line.rThreshold);
+    return true;
+}
+
 void MSComm::setRThreshold(int threshold)
 {
     m_rThreshold = threshold < 0 ? 0 : threshold;

@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <optional>
+
 // The window's serial port component. Its properties keep the names the
 // window's handlers have always used (CommPort, Settings, PortOpen,
 // RThreshold, Input, Output, ...); each is a getter and, where the handlers
@@ -56,6 +58,18 @@ public:
     int SThreshold() const { return m_sThreshold; }
     void setSThreshold(int threshold) { m_sThreshold = threshold; }
 
+    // Gives the line to another owner for a while (one that opens the device
+    // itself): closes the port and remembers whether it was open, on which
+    // port, with which settings and receive threshold. A second release keeps
+    // the first record.
+    void releaseLine();
+    // Takes the line back as it was released: the same port, settings and
+    // threshold, and open again when it was open then. False when it was open
+    // and cannot be reopened (openError() says why); the line is the
+    // component's again either way. Without a release it does nothing.
+    bool reclaimLine();
+    bool lineReleased() const { return m_released.has_value(); }
+
     bool Output(const QByteArray& bytes); // sends the bytes in order; false when closed
     QByteArray Input();                   // takes InputLen bytes, or all when it is 0
 
@@ -82,6 +96,14 @@ private:
     int m_inBufferSize = 16384;
     int m_rThreshold = 0;
     int m_sThreshold = 0;
+    struct ReleasedLine
+    {
+        bool open = false;
+        int commPort = 1;
+        QString settings;
+        int rThreshold = 0;
+    };
+    std::optional<ReleasedLine> m_released;
     int m_commEvent = 0;
     bool m_thresholdRaised = false;
     bool m_overflowRaised = false;
