@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -31,6 +32,9 @@ struct FaultPlan
 struct SensorOptions
 {
     std::uint8_t address = 1;
+    // Further sensors on the same line, each answering at one of these
+    // addresses with registers and a wander of its own.
+    std::vector<std::uint8_t> moreStations{};
     std::uint16_t rangeCoefficient = 1000;
     // Tenths of a degree, 0 to 3599; without it the direction wanders.
     std::optional<std::uint16_t> direction{};
