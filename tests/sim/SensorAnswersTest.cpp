@@ -162,6 +162,15 @@ TEST(SimSensorWire, SeveralStationsAnswerEachForItself)
     }
 }
 
+TEST(SimSensorWire, RefusesRegistersPastItsLimit)
+{
+    SensorBench bench({.direction = 450, .registerLimit = 6});
+    EXPECT_EQ(bench.exchange(sealed({0x01, 0x03, 0x00, 0x05, 0x00, 0x01}), 7),
+              registerReply(1, 1000));
+    EXPECT_EQ(bench.exchange(sealed({0x01, 0x04, 0x00, 0x05, 0x00, 0x02}), 5),
+              sealed({0x01, 0x84, 0x02}));
+}
+
 TEST(SimSensorWire, StationsOnOneLineNeedAddressesOfTheirOwn)
 {
     TempFolder folder;

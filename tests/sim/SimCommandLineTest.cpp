@@ -49,6 +49,9 @@ const GoodCase kGood[] = {
          c.sensor.address = 5;
          c.sensor.moreStations = {1, 247};
      })},
+    {"fewRegisters", {"--registers", "6"}, defaultsWith([](auto& c) {
+         c.sensor.registerLimit = 6;
+     })},
     {"namedFault", {"--fault", "bad-crc"}, defaultsWith([](auto& c) {
          c.sensor.fault.kind = sim::Fault::BadCrc;
      })},
@@ -76,6 +79,7 @@ TEST(SimCommandLineErrors, RefusesWhatTheSensorCannotBe)
         {"--address", "1,,2"},
         {"--address", "1,5,1"},
         {"--address", "1,"},
+        {"--registers", "0"},
         {"--direction", "3600"},
         {"--coefficient", "19"},
         {"--coefficient", "60001"},

@@ -125,7 +125,8 @@ SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
         if (second == 0 || second > kMaxReadCount) {
             out.note = "register count out of range";
             out.reply = exception(to, function, kIllegalValue);
-        } else if (std::uint32_t{first} + second > 0x10000) {
+        } else if (std::uint32_t{first} + second > 0x10000 ||
+                   (m_registerLimit != 0 && std::uint32_t{first} + second > m_registerLimit)) {
             out.note = "registers past the end";
             out.reply = exception(to, function, kIllegalAddress);
         } else {

@@ -55,6 +55,8 @@ public:
     // Every station's address, the first station's first.
     std::vector<std::uint8_t> addresses() const;
     void setDirection(std::optional<std::uint16_t> direction) { m_fixedDirection = direction; }
+    // Reads reaching register `limit` or beyond are refused; 0 refuses none.
+    void setRegisterLimit(std::uint16_t limit) { m_registerLimit = limit; }
 
 private:
     struct Station
@@ -77,6 +79,7 @@ private:
 
     std::vector<Station> m_stations; // never empty
     std::optional<std::uint16_t> m_fixedDirection;
+    std::uint16_t m_registerLimit = 0;
     std::minstd_rand m_random;
 };
 

@@ -38,6 +38,9 @@ struct SensorOptions
     std::uint16_t rangeCoefficient = 1000;
     // Tenths of a degree, 0 to 3599; without it the direction wanders.
     std::optional<std::uint16_t> direction{};
+    // Registers from this one on are not held: reads that reach them are
+    // answered with the exception "illegal data address". 0 holds them all.
+    std::uint16_t registerLimit = 0;
     // The sensor only makes sense of frames when the other side of the line is
     // set to this rate.
     int lineRate = 9600;

@@ -70,7 +70,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
         if (option != "--folder" && option != "--port" && option != "--address" &&
             option != "--direction" && option != "--coefficient" && option != "--rate" &&
             option != "--delay-ms" && option != "--fault" && option != "--fault-every" &&
-            option != "--seed") {
+            option != "--seed" && option != "--registers") {
             return {std::nullopt, "unknown option " + std::string(option)};
         }
         if (!takeValue()) {
@@ -156,6 +156,12 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
                 return fail("must be 1 or more");
             }
             command.sensor.fault.every = *every;
+        } else if (option == "--registers") {
+            const auto limit = number<std::uint16_t>(value, 1, 0xFFFF);
+            if (!limit) {
+                return fail("must be 1 to 65535 registers");
+            }
+            command.sensor.registerLimit = *limit;
         } else if (option == "--seed") {
             const auto seed =
                 number<std::uint32_t>(value, 0, std::numeric_limits<std::uint32_t>::max());
@@ -188,6 +194,8 @@ Options:
   --direction D       hold the wind direction at D tenths of a degree,
                       0 to 3599 (default: it wanders slowly)
   --coefficient N     range coefficient, 20 to 60000 (default 1000)
+  --registers N       hold registers 0 to N-1 only: reads beyond them get
+                      the exception "illegal data address" (default: all)
   --rate BAUD         the line rate it listens at (default 9600); frames
                       sent at any other rate go unanswered
   --pace              send replies at the wire speed of the line rate,

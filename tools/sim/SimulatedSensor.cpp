@@ -78,6 +78,7 @@ SimulatedSensor::SimulatedSensor(const std::filesystem::path& folder, int port,
       m_random(options.seed + 1)
 {
     validate(options);
+    m_model.setRegisterLimit(options.registerLimit);
     if (port < 1) {
         throw std::invalid_argument("port numbers start at 1");
     }
