@@ -7,11 +7,13 @@
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
 #include "console/Twips.h"
+#include "console/frmScan.h"
 #include "link/HexText.h"
 #include "link/ReplyDecoder.h"
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
 #include "serial/MSComm.h"
+#include "serial/PortName.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -271,6 +273,9 @@ void frmMain::buildControls()
                              twipsRect(4080, 240, 1215, 495));
     cmdReadAdd = makeButton(frame12, QStringLiteral("cmdReadAdd"), QStringLiteral("读地址"),
                             twipsRect(4080, 840, 1215, 495));
+    // In the frame's free corner, under the new-address box and left of "读地址".
+    cmdScan = makeButton(frame12, QStringLiteral("cmdScan"), QStringLiteral("搜索设备…"),
+                         twipsRect(2400, 840, 1455, 495));
     setRed(makeLabel(frame12, QStringLiteral("Label2_13"), QStringLiteral("地址值范围为：1-249"),
                      twipsRect(360, 960, 1815, 255)));
 
@@ -330,6 +335,7 @@ void frmMain::connectHandlers()
     connect(cmdSet4, &QPushButton::clicked, this, [this] { cmdSet_Click(ParamRow); });
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    connect(cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
 }
 
 QString frmMain::frontLamp() const
@@ -604,6 +610,48 @@ void frmMain::cmdChangeID_Click()
         return;
     }
     sendRequest(rtu::planFor(rtu::Request::AddressChange), std::get<rtu::RequestFrame>(outcome));
+}
+
+// ---- The search for stations -----------------------------------------------
+
+void frmMain::cmdScan_Click()
+{
+    if (m_scan == nullptr) {
+        m_scan = named(new frmScan(this), QStringLiteral("frmScan"));
+        connect(m_scan, &frmScan::lineWanted, this, &frmMain::scanTakesLine);
+        connect(m_scan, &frmScan::lineFreed, this, &frmMain::scanFreesLine);
+        connect(m_scan, &frmScan::refused, this,
+                [this](const QString& message) { MsgBox(message); });
+        connect(m_scan, &frmScan::stationPicked, this, [this](int station) {
+            txtStationID->setText(QString::number(station));
+            txtSetID[0]->setText(QString::number(station));
+        });
+    }
+    m_scan->setLine(Combo1->currentIndex() < 0 ? QString()
+                                               : portLocation(MSComm1->CommPort(), m_folder),
+                    m_state.CommRate);
+    m_scan->show();
+    m_scan->raise();
+    m_scan->activateWindow();
+}
+
+void frmMain::scanTakesLine()
+{
+    m_pollingBeforeScan = Timer2->isActive();
+    Timer2->stop();
+    MSComm1->releaseLine();
+}
+
+void frmMain::scanFreesLine()
+{
+    if (!MSComm1->reclaimLine()) {
+        bringForward(imgNotConnected);
+    }
+    // Polling goes on with its interval and its counts; the first poll comes
+    // an interval after the scan.
+    if (m_pollingBeforeScan) {
+        Timer2->start();
+    }
 }
 
 // ---- Replies ----------------------------------------------------------------

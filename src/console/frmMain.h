@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class StatusLamp;
+class frmScan;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -68,6 +69,9 @@ private:
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
     void OpenOnComm();
+    void cmdScan_Click();
+    void scanTakesLine();
+    void scanFreesLine();
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
@@ -116,6 +120,10 @@ private:
     std::array<QLineEdit*, 2> txtSetID{};
     QPushButton* cmdChangeID = nullptr;
     QPushButton* cmdReadAdd = nullptr;
+    // Not of the design: opens the search for the stations on the line.
+    QPushButton* cmdScan = nullptr;
+    frmScan* m_scan = nullptr;
+    bool m_pollingBeforeScan = false;
 
     QLineEdit* txtTimerSet = nullptr;
     QPushButton* comDoOnce = nullptr;

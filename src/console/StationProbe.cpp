@@ -1,0 +1,103 @@
+#include "console/StationProbe.h"
+
+#include "bus/ExceptionNames.h"
+#include "bus/LineOpening.h"
+#include "bus/RequestEngine.h"
+#include "link/LineTiming.h"
+#include "link/ReplyDecoder.h"
+
+#include <QPointer>
+#include <QSerialPort>
+
+#include <algorithm>
+
+struct StationProbe::Engine
+{
+    QSerialPort port;
+    QPointer<bus::RequestEngine> requests;
+    int baud = 9600;
+};
+
+StationProbe::StationProbe() : m_engine(std::make_unique<Engine>()) {}
+
+StationProbe::~StationProbe()
+{
+    delete m_engine->requests;
+}
+
+std::optional<QString> StationProbe::open(const QString& location, int baud)
+{
+    close();
+    if (const auto failed = bus::openLine(m_engine->port, location, baud)) {
+        return bus::openErrorText(*failed);
+    }
+    m_engine->baud = baud;
+    m_engine->requests = new bus::RequestEngine(m_engine->port, baud, this);
+    return std::nullopt;
+}
+
+void StationProbe::ask(int station, int timeoutMs)
+{
+    bus::RequestEngine* requests = m_engine->requests;
+    if (requests == nullptr) {
+        return;
+    }
+    bus::Request request;
+    request.frame = rtu::queryFrame(static_cast<std::uint8_t>(station), 3, 0, 1);
+    // The engine starts its time-out once the request is out on the wire; a
+    // station's time-out counts from the write, so that a scan of silent
+    // stations takes the time-out for each and no more.
+    const auto requestWireMs =
+        (rtu::wireTimeNs(request.frame.size(), m_engine->baud) + 999'999) / 1'000'000;
+    request.timeout =
+        std::chrono::milliseconds(std::max<std::int64_t>(1, timeoutMs - requestWireMs));
+    const rtu::RequestFrame frame = request.frame;
+    requests->start(request, [this, station, frame](const bus::Result& result) {
+        const double replyMs = std::chrono::duration<double, std::milli>(result.replyTime).count();
+        switch (result.outcome) {
+        case bus::Outcome::Answered: {
+            // One register: seven bytes, the direction in tenths of a degree.
+            const auto decoded =
+                rtu::decodeReply(rtu::ReplyKind::Measurement, 7, result.reply, frame);
+            const QString direction = decoded.registers.empty()
+                                          ? QString()
+                                          : QString::fromStdString(decoded.registers.front().text);
+            emit answered(station, direction, replyMs);
+            return;
+        }
+        case bus::Outcome::Exception: {
+            // Someone is there, only not a sensor that holds register 0.
+            const std::string_view name = bus::exceptionName(result.exceptionCode);
+            emit answered(
+                station,
+                QStringLiteral("异常应答：%1")
+                    .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+                replyMs);
+            return;
+        }
+        case bus::Outcome::PortFailed:
+            close();
+            emit lineLost(result.portError);
+            return;
+        case bus::Outcome::Damaged:
+        case bus::Outcome::TimedOut:
+            emit silent(station);
+            return;
+        }
+    });
+}
+
+void StationProbe::close()
+{
+    if (bus::RequestEngine* requests = m_engine->requests) {
+        requests->cancel();
+        // A new line may open on the same port before the old engine is gone:
+        // it must not take that line's bytes.
+        QObject::disconnect(&m_engine->port, nullptr, requests, nullptr);
+        // Not deleted here: close() may be called from the engine's own
+        // completion call.
+        requests->deleteLater();
+        m_engine->requests = nullptr;
+    }
+    m_engine->port.close();
+}
