@@ -1,6 +1,7 @@
 #include "console/WindowFixture.h"
 #include "console/frmScan.h"
 
+#include "PeerServer.h"
 #include "SimulatedSensor.h"
 
 #include <QProgressBar>
@@ -29,23 +30,10 @@ std::string scanFrame(int station)
     return hexOf({frame.begin(), frame.end()});
 }
 
-// The window on COM4 with simulated sensors at stations 2 and 5 of the same
-// line, and the search dialog as the operator opens it.
-class ScanWindow : public WindowTest
+// The window and its search dialog as the operator opens and fills it.
+class ScanDialogTest : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        sim::SensorOptions options;
-        options.address = 2;
-        options.moreStations = {5};
-        options.direction = 1800;
-        sensor = std::make_unique<sim::SimulatedSensor>(folder.path().toStdString(), 4, options);
-        writeCommSet("4,9600\r\n");
-        openWindow();
-        ASSERT_TRUE(window->comm().PortOpen());
-    }
-
     frmScan* openScan()
     {
         click("cmdScan");
@@ -87,6 +75,24 @@ protected:
             stations.push_back(list->item(row, 0)->text().toInt());
         }
         return stations;
+    }
+};
+
+// The window on COM4 with simulated sensors at stations 2 and 5 of the same
+// line.
+class ScanWindow : public ScanDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        sim::SensorOptions options;
+        options.address = 2;
+        options.moreStations = {5};
+        options.direction = 1800;
+        sensor = std::make_unique<sim::SimulatedSensor>(folder.path().toStdString(), 4, options);
+        writeCommSet("4,9600\r\n");
+        openWindow();
+        ASSERT_TRUE(window->comm().PortOpen());
     }
 
     // Requests the sensors acted on, as hex text, in order.
@@ -316,17 +322,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "超时时间有误，应该为20-5000的整数(毫秒)!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, ScanOfAPortThatCannotOpenSaysWhyAndLeavesTheWindowAsItWas)
+TEST_F(ScanDialogTest, FindsAStationServedByAModbusServerOfOthers)
+{
+    if (const auto why = PeerServer::unavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    PeerServer server(QDir(folder.path()).filePath("COM4").toStdString(),
+                      {.station = 7, .direction = 2345});
+    writeCommSet("4,9600\r\n");
+    openWindow();
+    ASSERT_TRUE(window->comm().PortOpen());
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "9", "300");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 10000));
+    EXPECT_EQ(found(dialog), std::vector<int>{7}) << server.output();
+    auto* list = in<QTableWidget>(dialog, "lstFound");
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 1)->text(), "234.5");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ScanDialogTest, PortThatCannotOpenIsNamedAndTheWindowStaysAsItWas)
 {
     // COM4 of the folder leads to a device that is gone.
     writeCommSet("4,9600\r\n");
     QFile::link(QDir(folder.path()).filePath("gone"), QDir(folder.path()).filePath("COM4"));
     openWindow();
     ASSERT_FALSE(window->comm().PortOpen());
-    click("cmdScan");
-    auto* dialog = window->findChild<frmScan*>("frmScan");
-    ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
+    frmScan* dialog = openScan();
+    press(dialog, "cmdStart");
     EXPECT_FALSE(dialog->scanning());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.startsWith("打开串口出错："))
