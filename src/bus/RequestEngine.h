@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class QSerialPort;
@@ -21,7 +22,7 @@ enum class Outcome
 {
     Answered,   // the reply expected, CRC checked
     Exception,  // the station answered with an exception
-    Damaged,    // what came back had a bad CRC, was cut short, or was noise
+    Damaged,    // what came back had a bad CRC, stopped short, or was noise
     TimedOut,   // no complete reply within the time-out
     PortFailed, // the port reported an error (the device went away)
 };
@@ -58,7 +59,7 @@ struct Traffic
         Exception,
         Stray,    // a good frame for someone else, ignored
         Damaged,  // bytes that made no good frame
-        TimedOut, // the time-out struck; `bytes` holds what had come so far
+        TimedOut, // the time-out struck with nothing received
     };
 
     Kind kind = Kind::Sent;
@@ -81,6 +82,7 @@ public:
 
     // `baud` is the line's rate, for the silence that ends a frame.
     RequestEngine(QSerialPort& port, int baud, QObject* parent = nullptr);
+    ~RequestEngine() override;
 
     // Sends `request`; `done` is called from the event loop when it ends, and
     // may start the next request. Returns false, and does nothing, while a
@@ -101,12 +103,19 @@ private:
     void onError();
     void cutFrames(bool silent);
     void endAttempt(Outcome outcome, std::size_t replyLength);
-    void tap(Traffic::Kind kind, std::vector<std::uint8_t> bytes);
+    void writeFrame(std::span<const std::uint8_t> frame);
+    std::size_t bytesStillDue() const;
+    void drainLine();
+    void wakeAfter(std::size_t bytes);
+    void tap(Traffic::Kind kind, std::span<const std::uint8_t> bytes);
 
     QSerialPort& m_port;
     QTimer m_silence;
     QTimer m_timeout;
     std::chrono::milliseconds m_wireTime{0};
+    std::chrono::nanoseconds m_gap{0};
+    std::chrono::steady_clock::time_point m_lastByteAt;
+    unsigned m_wakeThreshold = 0; // the line's VMIN as last set
 
     Request m_request;
     Expectation m_expected;

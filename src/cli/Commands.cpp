@@ -92,40 +92,78 @@ std::string exceptionText(std::uint8_t code)
 }
 
 // Prints records in the chosen format: text as the command words it, JSON
-// one object a line, CSV a header before the first row. Each record is
-// flushed at once, so a log or a pipe has it as soon as it is known.
+// one object a line, CSV a header before the first row. A terminal gets each
+// line at once; a file or a pipe gets them at most a second late, so a fast
+// poll does not pay a write for every line, and everything at the end.
 class Printer
 {
 public:
-    explicit Printer(Format format) : m_format(format) {}
+    explicit Printer(Format format) : m_format(format), m_terminal(::isatty(1) == 1) {}
+    ~Printer() { flush(); }
 
     void print(const Record& record, const std::string& text)
     {
-        std::string out;
         switch (m_format) {
         case Format::Text:
-            out = text;
+            write(text);
             break;
         case Format::Json:
-            out = jsonLine(record);
+            write(jsonLine(record));
             break;
         case Format::Csv:
             if (!m_headerWritten) {
-                out = csvHeader(record);
+                write(csvHeader(record));
                 m_headerWritten = true;
             }
-            out += csvRow(record);
+            write(csvRow(record));
             break;
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
     }
+
+    void write(const std::string& out)
+    {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        const auto now = Clock::now();
+        if (m_terminal || now - m_flushedAt >= std::chrono::seconds(1)) {
+            flush();
+            m_flushedAt = now;
+        }
+    }
+
+    void flush() { std::fflush(stdout); }
 
     Format format() const { return m_format; }
 
 private:
     Format m_format;
+    bool m_terminal;
     bool m_headerWritten = false;
+    Clock::time_point m_flushedAt{};
+};
+
+// Local times for a reading a poll: the date, time and UTC offset are worked
+// out once a second, the milliseconds each time.
+class TimeStamps
+{
+public:
+    const std::string& at(long long epochMs)
+    {
+        const long long second = epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000;
+        if (second != m_second || m_text.empty()) {
+            m_second = second;
+            // "2026-12-31T09:18:28.123+08:00": the milliseconds at 20.
+            m_text = readings::isoTime(second * 1000);
+        }
+        const long long millis = epochMs - second * 1000;
+        m_text[20] = static_cast<char>('0' + millis / 100);
+        m_text[21] = static_cast<char>('0' + millis / 10 % 10);
+        m_text[22] = static_cast<char>('0' + millis % 10);
+        return m_text;
+    }
+
+private:
+    long long m_second = 0;
+    std::string m_text;
 };
 
 // Everything a command works with.
@@ -420,55 +458,76 @@ private:
     void print(long long seq, long long sentAt, const Result& result)
     {
         const Invocation& inv = m_context.invocation;
-        const std::string time = readings::isoTime(sentAt);
-        Record record{{"time", time}, {"seq", seq}, {"status", statusOf(result.outcome)}};
-        std::string text = time + "  " + std::to_string(seq) + "  ";
-        Value direction;
-        Value replyMs;
-        Value exception;
-        Value exceptionName;
-        Values registers{{}, inv.registers > 1 ? inv.registers : 0};
-        switch (result.outcome) {
-        case Outcome::Answered: {
-            const Fixed degrees = directionOf(result.reply);
-            direction = degrees;
-            replyMs = Fixed{static_cast<double>(result.replyTime.count()) / 1e6, 3};
+        const std::string& time = m_times.at(sentAt);
+        const bool answered = result.outcome == Outcome::Answered;
+        Fixed degrees;
+        if (answered) {
+            degrees = directionOf(result.reply);
             m_directions.add(degrees.value);
             m_replyTimes.add(result.replyTime);
-            text += fixedText(degrees.value, 1) + "°  " + milliseconds(result.replyTime, 2) + " ms";
-            if (inv.registers > 1) {
-                registers.values = registersOf(result.reply, inv.registers);
-                text += "  [";
-                for (std::size_t i = 0; i < registers.values.size(); ++i) {
-                    text += (i > 0 ? " " : "") + std::to_string(registers.values[i]);
+        }
+        Values registers{{}, inv.registers > 1 ? inv.registers : 0};
+        if (answered && inv.registers > 1) {
+            registers.values = registersOf(result.reply, inv.registers);
+        }
+
+        if (m_context.printer.format() == Format::Text) {
+            std::string& text = m_line;
+            text.assign(time);
+            text += "  ";
+            text += std::to_string(seq);
+            text += "  ";
+            switch (result.outcome) {
+            case Outcome::Answered:
+                text += fixedText(degrees.value, 1);
+                text += "°  ";
+                text += milliseconds(result.replyTime, 2);
+                text += " ms";
+                if (!registers.values.empty()) {
+                    text += "  [";
+                    for (std::size_t i = 0; i < registers.values.size(); ++i) {
+                        text += (i > 0 ? " " : "") + std::to_string(registers.values[i]);
+                    }
+                    text += "]";
                 }
-                text += "]";
+                break;
+            case Outcome::Exception:
+                text += exceptionText(result.exceptionCode);
+                break;
+            case Outcome::Damaged:
+                text += "CRC 错误";
+                break;
+            case Outcome::TimedOut:
+                text += "超时";
+                break;
+            case Outcome::PortFailed:
+                text += "串口出错";
+                break;
             }
-            break;
+            text += '\n';
+            m_context.printer.write(text);
+            return;
         }
-        case Outcome::Exception:
-            exception = static_cast<long long>(result.exceptionCode);
-            exceptionName = std::string(bus::exceptionKey(result.exceptionCode));
-            text += exceptionText(result.exceptionCode);
-            break;
-        case Outcome::Damaged:
-            text += "CRC 错误";
-            break;
-        case Outcome::TimedOut:
-            text += "超时";
-            break;
-        case Outcome::PortFailed:
-            text += "串口出错";
-            break;
-        }
-        record.push_back({"direction", direction});
-        record.push_back({"reply_ms", replyMs});
-        record.push_back({"exception", exception});
-        record.push_back({"exception_name", exceptionName});
+
+        Record& record = m_record;
+        record.clear();
+        record.push_back({"time", time});
+        record.push_back({"seq", seq});
+        record.push_back({"status", statusOf(result.outcome)});
+        record.push_back({"direction", answered ? Value(degrees) : Value()});
+        record.push_back(
+            {"reply_ms", answered ? Value(Fixed{static_cast<double>(result.replyTime.count()) / 1e6, 3})
+                                  : Value()});
+        const bool exception = result.outcome == Outcome::Exception;
+        record.push_back(
+            {"exception", exception ? Value(static_cast<long long>(result.exceptionCode)) : Value()});
+        record.push_back({"exception_name",
+                          exception ? Value(std::string(bus::exceptionKey(result.exceptionCode)))
+                                    : Value()});
         if (inv.registers > 1) {
-            record.push_back({"registers", registers});
+            record.push_back({"registers", std::move(registers)});
         }
-        m_context.printer.print(record, text + "\n");
+        m_context.printer.print(record, {});
     }
 
     void finish()
@@ -477,6 +536,8 @@ private:
             return;
         }
         m_finished = true;
+        // The readings first, when both go to the same place.
+        m_context.printer.flush();
         summarize();
         int code = kDone;
         if (m_portFailed || m_answered == 0) {
@@ -536,6 +597,9 @@ private:
     long long m_timeouts = 0;
     ReplyTimes m_replyTimes;
     readings::DirectionSums m_directions;
+    TimeStamps m_times;
+    std::string m_line;
+    Record m_record;
 };
 
 // ---- scan -------------------------------------------------------------------
@@ -612,6 +676,7 @@ private:
         record.push_back({"exception", exception});
         clearProgress();
         m_context.printer.print(record, text + "\n");
+        m_context.printer.flush();
     }
 
     void progress()
@@ -732,6 +797,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
                         if (!finished) {
                             finished = true;
                             exitCode = code;
+                            printer.flush();
                             QCoreApplication::exit(code);
                         }
                     }};

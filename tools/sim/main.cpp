@@ -96,7 +96,8 @@ int main(int argc, char** argv)
         sensor.setListener(print);
         std::string addresses = std::to_string(options.address);
         for (std::uint8_t more : options.moreStations) {
-            addresses += "," + std::to_string(more);
+            addresses += ',';
+            addresses += std::to_string(more);
         }
         std::printf("wx7140d-sim: serving %s as %s (address %s, %d baud)\n",
                     sensor.slavePath().c_str(), sensor.linkPath().c_str(), addresses.c_str(),
