@@ -11,10 +11,12 @@
 
 #include <algorithm>
 
+// Each opening has a port and an engine of its own, the port a child of the
+// engine: an engine left to be deleted later never sees the next line.
 struct StationProbe::Engine
 {
-    QSerialPort port;
     QPointer<bus::RequestEngine> requests;
+    QSerialPort* port = nullptr;
     int baud = 9600;
 };
 
@@ -28,11 +30,14 @@ StationProbe::~StationProbe()
 std::optional<QString> StationProbe::open(const QString& location, int baud)
 {
     close();
-    if (const auto failed = bus::openLine(m_engine->port, location, baud)) {
+    auto port = std::make_unique<QSerialPort>();
+    if (const auto failed = bus::openLine(*port, location, baud)) {
         return bus::openErrorText(*failed);
     }
     m_engine->baud = baud;
-    m_engine->requests = new bus::RequestEngine(m_engine->port, baud, this);
+    m_engine->requests = new bus::RequestEngine(*port, baud, this);
+    m_engine->port = port.release();
+    m_engine->port->setParent(m_engine->requests);
     return std::nullopt;
 }
 
@@ -91,13 +96,11 @@ void StationProbe::close()
 {
     if (bus::RequestEngine* requests = m_engine->requests) {
         requests->cancel();
-        // A new line may open on the same port before the old engine is gone:
-        // it must not take that line's bytes.
-        QObject::disconnect(&m_engine->port, nullptr, requests, nullptr);
+        m_engine->port->close();
         // Not deleted here: close() may be called from the engine's own
         // completion call.
         requests->deleteLater();
         m_engine->requests = nullptr;
+        m_engine->port = nullptr;
     }
-    m_engine->port.close();
 }
