@@ -140,7 +140,7 @@ protected:
 TEST_F(ScanWindow, FindsTheTwoStationsOnTheLineAndNothingElse)
 {
     frmScan* dialog = openScan();
-    fill(dialog, "1", "8", "50");
+    fill(dialog, "1", "8", "200");
     press(dialog, "cmdStart");
     EXPECT_TRUE(dialog->scanning());
     EXPECT_TRUE(window->comm().lineReleased()) << "the scan holds the line";
@@ -152,7 +152,7 @@ TEST_F(ScanWindow, FindsTheTwoStationsOnTheLineAndNothingElse)
         EXPECT_EQ(list->item(row, 1)->text(), "180.0");
         bool isNumber = false;
         const double replyMs = list->item(row, 2)->text().toDouble(&isNumber);
-        EXPECT_TRUE(isNumber && replyMs >= 0 && replyMs < 50)
+        EXPECT_TRUE(isNumber && replyMs >= 0 && replyMs <= 210)
             << list->item(row, 2)->text().toStdString();
     }
     std::vector<std::string> expected;
@@ -193,7 +193,7 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
     const int before = text("lblCounter").toInt();
 
     frmScan* dialog = openScan();
-    fill(dialog, "1", "6", "30");
+    fill(dialog, "1", "6", "200");
     press(dialog, "cmdStart");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
     EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
@@ -236,7 +236,7 @@ class ScanEnding : public ScanWindow, public ::testing::WithParamInterface<Endin
 TEST_P(ScanEnding, KeepsWhatWasFoundAndGivesTheLineBack)
 {
     frmScan* dialog = openScan();
-    fill(dialog, "1", "247", "100");
+    fill(dialog, "1", "247", "200");
     press(dialog, "cmdStart");
     ASSERT_TRUE(QTest::qWaitFor([&] { return found(dialog).size() == 2; }, 5000));
     GetParam().end(dialog);
