@@ -85,6 +85,10 @@ void StationProbe::ask(int station, int timeoutMs)
             emit lineLost(result.portError);
             return;
         case bus::Outcome::Damaged:
+            // Something answered at this address, only not intact: a sensor
+            // on a noisy line, or two stations at one address.
+            emit answered(station, QStringLiteral("应答损坏（CRC 错误或不完整）"), replyMs);
+            return;
         case bus::Outcome::TimedOut:
             emit silent(station);
             return;

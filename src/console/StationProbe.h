@@ -7,9 +7,10 @@
 #include <optional>
 
 // Asks one station at a time whether it is there: a query of its first
-// register, on the event loop, with a time-out. A station counts as there
-// when a complete reply from it passes its CRC check; anything else (silence,
-// a corrupted reply, another station's reply) counts as silence.
+// register, on the event loop, with a time-out. A station is there when it
+// answers: with its direction (a complete reply whose CRC checks), with an
+// exception, or with a damaged reply (named in place of the direction).
+// Silence and replies from other stations count as nobody there.
 class StationProbe : public QObject
 {
     Q_OBJECT
@@ -27,8 +28,8 @@ public:
     void close();
 
 signals:
-    // `direction` as the window shows it, in degrees; `replyMs` from the
-    // request handed to the line to the reply complete.
+    // `direction` as the window shows it, in degrees, or what was wrong with
+    // the answer; `replyMs` from the request written to the reply complete.
     void answered(int station, const QString& direction, double replyMs);
     void silent(int station);
     // The line went away (adapter pulled); the probe is closed by then.

@@ -180,6 +180,20 @@ TEST_F(ScanWindow, FindsTheTwoStationsOnTheLineAndNothingElse)
     EXPECT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, 3000));
 }
 
+TEST_F(ScanWindow, ListsADamagedAnswerAsSomeoneThereAndNamesIt)
+{
+    sensor->setFault({sim::Fault::BadCrc, 1});
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "6", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    auto* list = in<QTableWidget>(dialog, "lstFound");
+    for (int row = 0; row < list->rowCount(); ++row) {
+        EXPECT_EQ(list->item(row, 1)->text(), "应答损坏（CRC 错误或不完整）");
+    }
+}
+
 TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
 {
     // Function 4, so the polls tell apart from the scan's queries.
