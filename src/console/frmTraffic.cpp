@@ -117,8 +117,19 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     copyKey->setContext(Qt::WidgetShortcut);
     connect(copyKey, &QShortcut::activated, this, &frmTraffic::cmdCopy_Click);
 
+    // The newest row stays in sight unless the operator scrolled up. The
+    // range grows only after the view has laid out the new rows, so the
+    // view follows on that, not on the insertion.
+    QScrollBar* bar = lstFrames->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_following = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_following) {
+            bar->setValue(maximum);
+        }
+    });
+
     showCounters();
-    lstFrames->scrollToBottom();
 }
 
 frmTraffic::~frmTraffic() = default;
@@ -140,13 +151,7 @@ void frmTraffic::onChanged()
 void frmTraffic::syncNow()
 {
     m_batch.stop();
-    QScrollBar* bar = lstFrames->verticalScrollBar();
-    // The newest row stays in sight unless the operator scrolled up.
-    const bool following = bar->value() >= bar->maximum();
     m_model->sync(m_feed.log().takeChangedFrom());
-    if (following) {
-        lstFrames->scrollToBottom();
-    }
     showCounters();
 }
 

@@ -54,6 +54,7 @@ private:
     PathChooser m_choosePath;
     TrafficModel* m_model = nullptr;
     QTimer m_batch;
+    bool m_following = true;
 
     QLabel* lblCounters = nullptr;
     QPushButton* cmdPause = nullptr;

@@ -172,11 +172,14 @@ bool MSComm::Output(const QByteArray& bytes)
     if (!m_port.isOpen()) {
         return false;
     }
+    // Timed as the bytes start out: the far end may read them before write
+    // and flush return.
+    const qint64 sentAt = steadyNowNs();
     const bool written = m_port.write(bytes) == bytes.size();
     // Hand the bytes to the driver now rather than at the next event loop pass.
     m_port.flush();
     if (written) {
-        emit bytesSent(bytes, steadyNowNs());
+        emit bytesSent(bytes, sentAt);
     }
     return written;
 }
