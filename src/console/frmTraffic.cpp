@@ -50,7 +50,6 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmTraffic"));
     setWindowTitle(QStringLiteral("通讯记录"));
-    resize(1100, 520);
 
     lblCounters = new QLabel(this);
     lblCounters->setObjectName(QStringLiteral("lblCounters"));
@@ -87,12 +86,27 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     QHeaderView* columns = lstFrames->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
-    const int digit = lstFrames->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    lstFrames->setColumnWidth(TrafficModel::Time, digit * 14);
-    lstFrames->setColumnWidth(TrafficModel::Direction, digit * 6);
-    lstFrames->setColumnWidth(TrafficModel::Hex, digit * 36);
-    lstFrames->setColumnWidth(TrafficModel::Meaning, digit * 70);
-    lstFrames->setColumnWidth(TrafficModel::Crc, digit * 18);
+    // Widths from typical texts, never from the rows: measuring 100,000 rows
+    // would make opening slow.
+    const QFontMetrics metrics = lstFrames->fontMetrics();
+    const auto widthOf = [&](const QString& sample) {
+        return metrics.horizontalAdvance(sample) + 16;
+    };
+    lstFrames->setColumnWidth(TrafficModel::Time, widthOf(QStringLiteral("00:00:00.000")));
+    lstFrames->setColumnWidth(TrafficModel::Direction, widthOf(QStringLiteral("接收")));
+    lstFrames->setColumnWidth(TrafficModel::Hex,
+                              widthOf(QStringLiteral("01 03 04 07 08 75 30 5C 01")));
+    lstFrames->setColumnWidth(
+        TrafficModel::Meaning,
+        widthOf(QStringLiteral(
+            "应答：读保持寄存器 (03)，站 1，1 个寄存器：0x0000 = 1800（风向 180.0°）")));
+    lstFrames->setColumnWidth(TrafficModel::Crc, widthOf(QStringLiteral("错误（应为 BB B2）")));
+    lstFrames->setColumnWidth(TrafficModel::ReplyTime, widthOf(QStringLiteral("应答时间(ms)")));
+    int total = 0;
+    for (int column = 0; column < TrafficModel::ColumnCount; ++column) {
+        total += lstFrames->columnWidth(column);
+    }
+    resize(std::max(total + 60, 900), 520);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdPause);

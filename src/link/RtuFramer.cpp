@@ -22,9 +22,9 @@ void RtuFramer::setBaud(int baud)
 
 std::int64_t RtuFramer::silenceNeededNs() const
 {
-    // A frame still short of its known length may be waiting behind an
-    // adapter's latency timer.
-    if (m_length && m_frame.bytes.size() < *m_length) {
+    // A frame in step that is not complete, or whose first bytes have not yet
+    // told its length, may be waiting behind an adapter's latency timer.
+    if (m_inStep && (!m_length || m_frame.bytes.size() < *m_length)) {
         return std::max(m_gapNs, m_holdNs);
     }
     return m_gapNs;

@@ -33,9 +33,10 @@ struct ReceivedFrame
 // current rate. USB adapters deliver bytes in bursts (their latency timers
 // hold bytes for 1-16 ms), so silence alone cuts badly there: a frame whose
 // length follows from its first bytes is cut at that length, however the
-// bytes were spread in time, and waits for its missing bytes up to
-// `incompleteHoldNs` of silence. Only a frame of no known length is cut by
-// silence. A frame cut by length whose CRC fails means the cut may have been
+// bytes were spread in time, and waits for its missing bytes (and, before
+// its length is known, for the bytes that tell it) up to `incompleteHoldNs`
+// of silence. Only a frame of no length of its own is cut by 3.5 characters
+// of silence. A frame cut by length whose CRC fails means the cut may have been
 // wrong (noise, a lost byte): the bytes after it are then cut by silence
 // alone until the line has been silent once, which brings the framer back in
 // step. No frame grows beyond 256 bytes.

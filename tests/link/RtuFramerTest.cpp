@@ -125,6 +125,13 @@ std::vector<StreamCase> streamCases()
                      {{"01 03 02", 1'000'000}, {"07 08 BB B2", 11'000'000}},
                      0,
                      {{"01 03 02 07 08 BB B2", Cut::Length}}});
+    // Held back before the byte count came: the length is still to come, so
+    // the pause does not cut it either.
+    cases.push_back({"ReplyHeldBackBeforeItsByteCount",
+                     9600,
+                     {{"01 03", 1'000'000}, {"02 07 08 BB B2", 12'000'000}},
+                     0,
+                     {{"01 03 02 07 08 BB B2", Cut::Length}}});
     // And a burst that holds two frames is cut between them by length.
     cases.push_back({"TwoRepliesInOneRead",
                      115200,
