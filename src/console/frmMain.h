@@ -20,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class StatusLamp;
+class TrafficFeed;
+class frmTraffic;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -50,6 +52,8 @@ public:
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
     QString frontLamp() const;
+    // The record of every frame on the line, kept from the start.
+    TrafficFeed& traffic() { return *m_traffic; }
 
 private:
     void buildControls();
@@ -68,6 +72,10 @@ private:
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
     void OpenOnComm();
+    void cmdTraffic_Click();
+    bool shortOfThreshold() const;
+    void watchShortReply();
+    void showShortReply();
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
@@ -84,6 +92,11 @@ private:
     rtu::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
     bool m_tickRunning = false;
+    // A request went out and no receive event has come for it yet.
+    bool m_awaitingReply = false;
+    TrafficFeed* m_traffic = nullptr;
+    frmTraffic* m_trafficWindow = nullptr;
+    QTimer* m_replySilence = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -123,5 +136,6 @@ private:
     QPushButton* cmdStopOnce = nullptr;
 
     QLineEdit* txtCommand = nullptr;
+    QPushButton* cmdTraffic = nullptr;
     QPlainTextEdit* txtState = nullptr;
 };
