@@ -104,9 +104,8 @@ void RequestEngine::onReadyRead()
     if (!busy()) {
         // Nobody asked: a late reply to a request given up, or noise.
         if (!bytes.isEmpty()) {
-            tap(Traffic::Kind::Stray,
-                {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                 static_cast<std::size_t>(bytes.size())});
+            tap(Traffic::Kind::Stray, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                       static_cast<std::size_t>(bytes.size())});
         }
         return;
     }

@@ -6,6 +6,7 @@
 #include "cli/Records.h"
 #include "cli/ReplyTimes.h"
 #include "cli/StopSignal.h"
+#include "cli/Ticker.h"
 #include "link/HexText.h"
 #include "link/RequestFrame.h"
 #include "readings/CircularStats.h"
@@ -359,11 +360,9 @@ void runAddress(const Context& context)
 class Watch : public QObject
 {
 public:
-    explicit Watch(const Context& context) : m_context(context)
+    explicit Watch(const Context& context)
+        : m_context(context), m_tick(context.invocation.interval, [this] { onTick(); })
     {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(context.invocation.interval);
-        connect(&m_tick, &QTimer::timeout, this, &Watch::onTick);
         m_end.setSingleShot(true);
         m_end.setTimerType(Qt::PreciseTimer);
         connect(&m_end, &QTimer::timeout, this, &Watch::stop);
@@ -516,14 +515,16 @@ private:
         record.push_back({"status", statusOf(result.outcome)});
         record.push_back({"direction", answered ? Value(degrees) : Value()});
         record.push_back(
-            {"reply_ms", answered ? Value(Fixed{static_cast<double>(result.replyTime.count()) / 1e6, 3})
-                                  : Value()});
+            {"reply_ms", answered
+                             ? Value(Fixed{static_cast<double>(result.replyTime.count()) / 1e6, 3})
+                             : Value()});
         const bool exception = result.outcome == Outcome::Exception;
+        record.push_back({"exception", exception
+                                           ? Value(static_cast<long long>(result.exceptionCode))
+                                           : Value()});
         record.push_back(
-            {"exception", exception ? Value(static_cast<long long>(result.exceptionCode)) : Value()});
-        record.push_back({"exception_name",
-                          exception ? Value(std::string(bus::exceptionKey(result.exceptionCode)))
-                                    : Value()});
+            {"exception_name",
+             exception ? Value(std::string(bus::exceptionKey(result.exceptionCode))) : Value()});
         if (inv.registers > 1) {
             record.push_back({"registers", std::move(registers)});
         }
@@ -584,7 +585,7 @@ private:
 
     const Context& m_context;
     rtu::RequestFrame m_frame{};
-    QTimer m_tick;
+    Ticker m_tick;
     QTimer m_end;
     bool m_stopping = false;
     bool m_finished = false;

@@ -6,9 +6,13 @@
 #include "console/OperatorRequests.h"
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
+#include "console/TrafficFeed.h"
 #include "console/Twips.h"
 #include "console/frmScan.h"
+#include "console/frmTraffic.h"
+#include "link/FrameMeaning.h"
 #include "link/HexText.h"
+#include "link/LineTiming.h"
 #include "link/ReplyDecoder.h"
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
@@ -118,6 +122,31 @@ QString lineSettings(int rate)
     return QStringLiteral("%1,N,8,1").arg(rate);
 }
 
+// The bytes of a hex text as the window shows them ("01 03 ..." or
+// " 01 03 ...").
+std::vector<std::uint8_t> bytesOfText(const QString& text)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const QString& digits : text.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint byte = digits.toUInt(&ok, 16);
+        if (ok && byte <= 0xFF) {
+            bytes.push_back(static_cast<std::uint8_t>(byte));
+        }
+    }
+    return bytes;
+}
+
+QString meaningTip(rtu::Direction direction, const QString& text,
+                   std::span<const std::uint8_t> request = {})
+{
+    if (text.trimmed().isEmpty()) {
+        return {};
+    }
+    const rtu::FrameMeaning meaning = rtu::describeFrame(direction, bytesOfText(text), request);
+    return QString::fromStdString(meaning.words + "\nCRC " + meaning.crc.text);
+}
+
 QFont designFont(const QString& family, double points, bool bold = false)
 {
     QFont font(family);
@@ -151,6 +180,10 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     // reply time.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(0);
+    m_traffic = new TrafficFeed(*MSComm1, this);
+    m_replySilence = new QTimer(this);
+    m_replySilence->setSingleShot(true);
+    m_replySilence->setTimerType(Qt::PreciseTimer);
 
     buildControls();
     connectHandlers();
@@ -302,6 +335,9 @@ void frmMain::buildControls()
               twipsRect(120, 240, 855, 255));
     txtCommand = makeText(frame1, QStringLiteral("txtCommand"), QString(),
                           twipsRect(960, 240, 4575, 315), false);
+    cmdTraffic = makeButton(frame1, QStringLiteral("cmdTraffic"), QStringLiteral("通讯记录…"),
+                            twipsRect(5760, 225, 1335, 345));
+    cmdTraffic->setToolTip(QStringLiteral("打开通讯记录：线路上的每一帧及其含义、CRC 和应答时间"));
     makeLabel(frame1, QStringLiteral("Label7"), QStringLiteral("接收命令:"),
               twipsRect(120, 600, 855, 255));
     txtState = named(new QPlainTextEdit(frame1), QStringLiteral("txtState"));
@@ -336,6 +372,28 @@ void frmMain::connectHandlers()
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     connect(cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
+    connect(cmdTraffic, &QPushButton::clicked, this, &frmMain::cmdTraffic_Click);
+
+    // The boxes' tooltips say what the frame they show means.
+    connect(txtCommand, &QLineEdit::textChanged, this, [this](const QString& text) {
+        txtCommand->setToolTip(meaningTip(rtu::Direction::Request, text));
+    });
+    connect(txtState, &QPlainTextEdit::textChanged, this, [this] {
+        txtState->setToolTip(
+            meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame));
+    });
+    // A reply that stops short of the receive threshold raises no receive
+    // event; once the line has been silent for a frame gap it is shown all
+    // the same. Connected after the receive handler, so a reply it handled
+    // is no longer awaited.
+    connect(MSComm1, &MSComm::bytesSent, this, [this] { m_awaitingReply = true; });
+    connect(MSComm1, &MSComm::OnComm, this, [this] {
+        if (MSComm1->CommEvent() == CommEvents::Receive) {
+            m_awaitingReply = false;
+        }
+    });
+    connect(MSComm1, &MSComm::bytesReceived, this, &frmMain::watchShortReply);
+    connect(m_replySilence, &QTimer::timeout, this, &frmMain::showShortReply);
 }
 
 QString frmMain::frontLamp() const
@@ -370,6 +428,47 @@ void frmMain::bringForward(StatusLamp* lamp)
 void frmMain::showCount(QLabel* label, long long value)
 {
     label->setText(QString::number(value));
+}
+
+// ---- The line monitor ---------------------------------------------------------
+
+void frmMain::cmdTraffic_Click()
+{
+    if (m_trafficWindow == nullptr) {
+        m_trafficWindow = new frmTraffic(
+            *m_traffic, [this](const QString& text, QMessageBox::Icon icon) { MsgBox(text, icon); },
+            this);
+    }
+    m_trafficWindow->show();
+    m_trafficWindow->raise();
+    m_trafficWindow->activateWindow();
+}
+
+bool frmMain::shortOfThreshold() const
+{
+    const int buffered = MSComm1->InBufferCount();
+    return m_awaitingReply && buffered > 0 && buffered < MSComm1->RThreshold();
+}
+
+void frmMain::watchShortReply()
+{
+    if (!shortOfThreshold()) {
+        m_replySilence->stop();
+        return;
+    }
+    const std::int64_t gapNs = rtu::interFrameGapNs(m_state.CommRate);
+    m_replySilence->start(static_cast<int>((gapNs + 999'999) / 1'000'000));
+}
+
+void frmMain::showShortReply()
+{
+    // Shown only: no value, lamp or count changes for a reply cut short.
+    if (shortOfThreshold()) {
+        const QByteArray input = MSComm1->peekInput();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
+        txtState->setPlainText(QString::fromStdString(
+            rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
+    }
 }
 
 // ---- Port settings and start-up -------------------------------------------

@@ -21,6 +21,8 @@ class QPushButton;
 class QTimer;
 class StatusLamp;
 class frmScan;
+class TrafficFeed;
+class frmTraffic;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -51,6 +53,8 @@ public:
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
     QString frontLamp() const;
+    // The record of every frame on the line, kept from the start.
+    TrafficFeed& traffic() { return *m_traffic; }
 
 private:
     void buildControls();
@@ -72,6 +76,10 @@ private:
     void cmdScan_Click();
     void scanTakesLine();
     void scanFreesLine();
+    void cmdTraffic_Click();
+    bool shortOfThreshold() const;
+    void watchShortReply();
+    void showShortReply();
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
@@ -88,6 +96,11 @@ private:
     rtu::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
     bool m_tickRunning = false;
+    // A request went out and no receive event has come for it yet.
+    bool m_awaitingReply = false;
+    TrafficFeed* m_traffic = nullptr;
+    frmTraffic* m_trafficWindow = nullptr;
+    QTimer* m_replySilence = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -131,5 +144,6 @@ private:
     QPushButton* cmdStopOnce = nullptr;
 
     QLineEdit* txtCommand = nullptr;
+    QPushButton* cmdTraffic = nullptr;
     QPlainTextEdit* txtState = nullptr;
 };

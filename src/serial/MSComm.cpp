@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <chrono>
+
 namespace {
 
 struct LineSettings
@@ -202,10 +204,23 @@ bool MSComm::Output(const QByteArray& bytes)
     if (!m_port.isOpen()) {
         return false;
     }
+    // Timed as the bytes start out: the far end may read them before write
+    // and flush return.
+    const qint64 sentAt = steadyNowNs();
     const bool written = m_port.write(bytes) == bytes.size();
     // Hand the bytes to the driver now rather than at the next event loop pass.
     m_port.flush();
+    if (written) {
+        emit bytesSent(bytes, sentAt);
+    }
     return written;
+}
+
+qint64 MSComm::steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QByteArray MSComm::Input()
@@ -229,6 +244,7 @@ QByteArray MSComm::Input()
 void MSComm::onReadyRead()
 {
     const QByteArray arrived = m_port.readAll();
+    const qint64 arrivedAt = steadyNowNs();
     const qsizetype room = m_inBufferSize - m_in.size();
     if (arrived.size() > room) {
         // A full buffer drops what does not fit and says so once, so noise
@@ -242,6 +258,9 @@ void MSComm::onReadyRead()
         m_in.append(arrived);
     }
     checkThreshold();
+    if (!arrived.isEmpty()) {
+        emit bytesReceived(arrived, arrivedAt);
+    }
 }
 
 void MSComm::checkThreshold()

@@ -70,13 +70,23 @@ public:
     bool reclaimLine();
     bool lineReleased() const { return m_released.has_value(); }
 
-    bool Output(const QByteArray& bytes); // sends the bytes in order; false when closed
-    QByteArray Input();                   // takes InputLen bytes, or all when it is 0
+    bool Output(const QByteArray& bytes);         // sends the bytes in order; false when closed
+    QByteArray Input();                           // takes InputLen bytes, or all when it is 0
+    QByteArray peekInput() const { return m_in; } // the unread bytes, left where they are
 
     int CommEvent() const { return m_commEvent; }
 
+    // Steady-clock time in nanoseconds, the clock of bytesSent and bytesReceived.
+    static qint64 steadyNowNs();
+
 signals:
     void OnComm();
+    // Every chunk of bytes as it goes to the line and as it is read from it,
+    // with the time it was written or read. Received chunks are reported
+    // after OnComm has been raised for them, and all of them, also bytes the
+    // full buffer had to drop.
+    void bytesSent(const QByteArray& bytes, qint64 atNs);
+    void bytesReceived(const QByteArray& bytes, qint64 atNs);
 
 private:
     void onReadyRead();
