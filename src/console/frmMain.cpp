@@ -739,11 +739,16 @@ void frmMain::scanTakesLine()
     m_pollingBeforeScan = Timer2->isActive();
     Timer2->stop();
     MSComm1->releaseLine();
+    // The scan's own frames do not pass the window's port: the record says
+    // where they went.
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路交给“搜索设备”"));
 }
 
 void frmMain::scanFreesLine()
 {
-    if (!MSComm1->reclaimLine()) {
+    const bool reopened = MSComm1->reclaimLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("“搜索设备”交还线路"));
+    if (!reopened) {
         bringForward(imgNotConnected);
     }
     // Polling goes on with its interval and its counts; the first poll comes

@@ -1,3 +1,4 @@
+#include "console/TrafficFeed.h"
 #include "console/WindowFixture.h"
 #include "console/frmScan.h"
 
@@ -212,6 +213,16 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
     EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
     EXPECT_EQ(text("lblCounter").toInt(), before) << "no poll while scanning";
+    // The window's traffic record says where the line went meanwhile.
+    std::vector<std::string> notes;
+    const auto& record = window->traffic().log();
+    for (auto seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        if (record.entry(seq).kind == traffic::Entry::Kind::Note) {
+            const auto& note = record.entry(seq).bytes;
+            notes.emplace_back(note.begin(), note.end());
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"线路交给“搜索设备”", "“搜索设备”交还线路"}));
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return text("lblCounter").toInt() >= before + 3 && settled(); }, 3000));
