@@ -246,6 +246,23 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ScanWindow, LineLostMidScanEndsItWithTheReasonAndTheWindowSeesItGone)
+{
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "247", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found(dialog).size() == 2; }, 5000));
+    sensor->dropLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 3000));
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().text.startsWith("串口出错，搜索中止："))
+        << boxes.front().text.toStdString();
+    EXPECT_FALSE(window->comm().lineReleased());
+    EXPECT_FALSE(window->comm().PortOpen()) << "the device is gone";
+    EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+}
+
 // Stopping and closing both end the scan at once with what it has found, and
 // the window has its line back.
 struct Ending
