@@ -1,6 +1,7 @@
 #include "bus/ReplyFramer.h"
 
 #include "link/Crc16.h"
+#include "link/FrameMeaning.h"
 
 namespace bus {
 
@@ -41,30 +42,6 @@ Expectation expectationFor(const rtu::RequestFrame& request)
     return out;
 }
 
-std::optional<std::size_t> announcedLength(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() < 2) {
-        return std::nullopt;
-    }
-    const std::uint8_t function = bytes[1];
-    if ((function & kExceptionBit) != 0) {
-        return kExceptionLength;
-    }
-    switch (function) {
-    case kReadHolding:
-    case kReadInput:
-    case kAddressQuery:
-        if (bytes.size() < 3) {
-            return std::nullopt;
-        }
-        return 5 + std::size_t{bytes[2]};
-    case kWriteSingle:
-        return 8;
-    default:
-        return std::nullopt;
-    }
-}
-
 Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held)
 {
     if (held.size() < 2) {
@@ -77,7 +54,8 @@ Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held)
     if (ours && held[1] == (expected.function | kExceptionBit)) {
         return intact(held, kExceptionLength) ? Cut{Cut::Kind::Exception, kExceptionLength} : Cut{};
     }
-    if (const auto length = announcedLength(held); length && intact(held, *length)) {
+    if (const auto length = rtu::frameLength(rtu::Direction::Reply, held);
+        length && intact(held, *length)) {
         return {Cut::Kind::Stray, *length};
     }
     return {};
@@ -98,6 +76,18 @@ Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held
         return {Cut::Kind::Stray, held.size()};
     }
     return {Cut::Kind::Damaged, held.size()};
+}
+
+bool awaitingRest(const Expectation& expected, std::span<const std::uint8_t> held)
+{
+    if (held.empty() || held[0] != expected.station) {
+        return false;
+    }
+    if (held.size() < 3) {
+        return true; // the function code and byte count are still to come
+    }
+    const auto length = rtu::frameLength(rtu::Direction::Reply, held);
+    return length && held.size() < *length;
 }
 
 } // namespace bus

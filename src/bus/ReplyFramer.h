@@ -23,10 +23,6 @@ struct Expectation
 // from the query address in 6 bytes.
 Expectation expectationFor(const rtu::RequestFrame& request);
 
-// The length a frame announces by its content (function code and byte
-// count), when it says enough to tell.
-std::optional<std::size_t> announcedLength(std::span<const std::uint8_t> bytes);
-
 // How the bytes at the start of the receive buffer divide.
 struct Cut
 {
@@ -49,5 +45,10 @@ Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held)
 
 // After 3.5 character times of silence everything held is one frame.
 Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held);
+
+// Whether the bytes held are the start of a frame whose length is known (or
+// will be, from its next bytes) and not yet reached: a USB adapter may pause
+// inside such a frame for longer than 3.5 character times.
+bool awaitingRest(const Expectation& expected, std::span<const std::uint8_t> held);
 
 } // namespace bus

@@ -1,6 +1,7 @@
 #include "bus/RequestEngine.h"
 
 #include "link/LineTiming.h"
+#include "link/RtuFramer.h"
 
 #include <QSerialPort>
 
@@ -123,8 +124,15 @@ void RequestEngine::onSilence()
     // restarted for every byte that follows, which would cost a timer per
     // byte on a slow line.
     const auto quiet = Clock::now() - m_lastByteAt;
-    if (quiet < m_gap) {
-        m_silence.start(wholeMillisecondsAbove((m_gap - quiet).count()));
+    // A frame still short of the length it announces may be held up in a
+    // USB adapter (whose latency timer holds bytes for up to 16 ms): it gets
+    // the framer's longer hold before it counts as cut short.
+    const std::chrono::nanoseconds needed =
+        awaitingRest(m_expected, m_held)
+            ? std::max(m_gap, std::chrono::nanoseconds(rtu::RtuFramer::kIncompleteHoldNs))
+            : m_gap;
+    if (quiet < needed) {
+        m_silence.start(wholeMillisecondsAbove((needed - quiet).count()));
         return;
     }
     m_silence.setInterval(wholeMillisecondsAbove(m_gap.count()));

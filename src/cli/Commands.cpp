@@ -1,16 +1,16 @@
 #include "cli/Commands.h"
 
-#include "bus/ExceptionNames.h"
 #include "bus/LineOpening.h"
 #include "bus/RequestEngine.h"
 #include "cli/Records.h"
-#include "cli/ReplyTimes.h"
 #include "cli/StopSignal.h"
 #include "cli/Ticker.h"
+#include "link/FrameMeaning.h"
 #include "link/HexText.h"
 #include "link/RequestFrame.h"
 #include "readings/CircularStats.h"
 #include "readings/Csv.h"
+#include "traffic/ReplyTimes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -87,9 +87,15 @@ std::string statusOf(Outcome outcome)
     return "?";
 }
 
+std::string exceptionName(std::uint8_t code)
+{
+    const std::string name = rtu::exceptionName(code);
+    return name.empty() ? "未知异常" : name;
+}
+
 std::string exceptionText(std::uint8_t code)
 {
-    return "异常 " + rtu::FormatHex(code) + "（" + std::string(bus::exceptionName(code)) + "）";
+    return "异常 " + rtu::FormatHex(code) + "（" + exceptionName(code) + "）";
 }
 
 // Prints records in the chosen format: text as the command words it, JSON
@@ -113,7 +119,9 @@ public:
             break;
         case Format::Csv:
             if (!m_headerWritten) {
-                write(csvHeader(record));
+                // The byte order mark lets spreadsheet programs read the
+                // Chinese names of exceptions as UTF-8.
+                write(std::string(readings::kUtf8Bom) + csvHeader(record));
                 m_headerWritten = true;
             }
             write(csvRow(record));
@@ -463,7 +471,7 @@ private:
         if (answered) {
             degrees = directionOf(result.reply);
             m_directions.add(degrees.value);
-            m_replyTimes.add(result.replyTime);
+            m_replyTimes.add(result.replyTime.count());
         }
         Values registers{{}, inv.registers > 1 ? inv.registers : 0};
         if (answered && inv.registers > 1) {
@@ -523,8 +531,7 @@ private:
                                            ? Value(static_cast<long long>(result.exceptionCode))
                                            : Value()});
         record.push_back(
-            {"exception_name",
-             exception ? Value(std::string(bus::exceptionKey(result.exceptionCode))) : Value()});
+            {"exception_name", exception ? Value(exceptionName(result.exceptionCode)) : Value()});
         if (inv.registers > 1) {
             record.push_back({"registers", std::move(registers)});
         }
@@ -549,8 +556,11 @@ private:
 
     void summarize() const
     {
-        const auto median = m_replyTimes.quantileMs(0.5);
-        const auto p99 = m_replyTimes.quantileMs(0.99);
+        const auto inMs = [](std::optional<std::int64_t> ns) -> std::optional<double> {
+            return ns ? std::optional<double>(static_cast<double>(*ns) / 1e6) : std::nullopt;
+        };
+        const auto median = inMs(m_replyTimes.quantile(0.5));
+        const auto p99 = inMs(m_replyTimes.quantile(0.99));
         const auto mean = m_directions.mean();
         const auto sigma = m_directions.sigma();
         if (m_context.printer.format() == Format::Json) {
@@ -596,7 +606,7 @@ private:
     long long m_damaged = 0;
     long long m_exceptions = 0;
     long long m_timeouts = 0;
-    ReplyTimes m_replyTimes;
+    traffic::ReplyTimes m_replyTimes;
     readings::DirectionSums m_directions;
     TimeStamps m_times;
     std::string m_line;
@@ -742,37 +752,54 @@ private:
 
 // ---- -v -----------------------------------------------------------------------
 
-void showTraffic(Clock::time_point begun, const bus::Traffic& traffic)
+// Every frame on standard error: when, which way, the bytes, and what they
+// say.
+class TrafficLines
 {
-    const char* what = "";
-    switch (traffic.kind) {
-    case bus::Traffic::Kind::Sent:
-        what = "发送";
-        break;
-    case bus::Traffic::Kind::Reply:
-        what = "接收";
-        break;
-    case bus::Traffic::Kind::Exception:
-        what = "接收（异常应答）";
-        break;
-    case bus::Traffic::Kind::Stray:
-        what = "接收（不是所等的应答，忽略）";
-        break;
-    case bus::Traffic::Kind::Damaged:
-        what = "接收（损坏：CRC 错误或不完整）";
-        break;
-    case bus::Traffic::Kind::TimedOut:
-        what = traffic.bytes.empty() ? "超时" : "超时（已收到部分）";
-        break;
+public:
+    void show(const bus::Traffic& traffic)
+    {
+        const char* what = "";
+        bool request = false;
+        switch (traffic.kind) {
+        case bus::Traffic::Kind::Sent:
+            what = "发送";
+            request = true;
+            m_request = traffic.bytes;
+            break;
+        case bus::Traffic::Kind::Reply:
+        case bus::Traffic::Kind::Exception:
+            what = "接收";
+            break;
+        case bus::Traffic::Kind::Stray:
+            what = "接收（不是所等的应答，忽略）";
+            break;
+        case bus::Traffic::Kind::Damaged:
+            what = "接收（损坏）";
+            break;
+        case bus::Traffic::Kind::TimedOut:
+            what = "超时";
+            break;
+        }
+        std::string hex = rtu::requestText(traffic.bytes);
+        if (!hex.empty()) {
+            hex.pop_back();
+        }
+        std::string line = fixedText(static_cast<double>((traffic.at - m_begun).count()) / 1e6, 3) +
+                           " ms  " + what;
+        if (!traffic.bytes.empty()) {
+            const rtu::FrameMeaning meaning =
+                request ? rtu::describeFrame(rtu::Direction::Request, traffic.bytes)
+                        : rtu::describeFrame(rtu::Direction::Reply, traffic.bytes, m_request);
+            line += "  " + hex + "  " + meaning.words + "；CRC " + meaning.crc.text;
+        }
+        say(line + "\n");
     }
-    std::string hex = rtu::requestText(traffic.bytes);
-    if (!hex.empty()) {
-        hex.pop_back();
-    }
-    const std::string line = fixedText(static_cast<double>((traffic.at - begun).count()) / 1e6, 3) +
-                             " ms  " + what + (hex.empty() ? "" : "  " + hex) + "\n";
-    say(line);
-}
+
+private:
+    Clock::time_point m_begun = Clock::now();
+    std::vector<std::uint8_t> m_request;
+};
 
 } // namespace
 
@@ -787,9 +814,9 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     }
 
     bus::RequestEngine engine(line, invocation.baud);
+    TrafficLines trafficLines;
     if (invocation.verbose) {
-        engine.setTap(
-            [begun = Clock::now()](const bus::Traffic& traffic) { showTraffic(begun, traffic); });
+        engine.setTap([&](const bus::Traffic& traffic) { trafficLines.show(traffic); });
     }
     Printer printer(invocation.format);
     int exitCode = kDone;

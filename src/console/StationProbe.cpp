@@ -1,8 +1,8 @@
 #include "console/StationProbe.h"
 
-#include "bus/ExceptionNames.h"
 #include "bus/LineOpening.h"
 #include "bus/RequestEngine.h"
+#include "link/FrameMeaning.h"
 #include "link/LineTiming.h"
 #include "link/ReplyDecoder.h"
 
@@ -72,12 +72,9 @@ void StationProbe::ask(int station, int timeoutMs)
         }
         case bus::Outcome::Exception: {
             // Someone is there, only not a sensor that holds register 0.
-            const std::string_view name = bus::exceptionName(result.exceptionCode);
-            emit answered(
-                station,
-                QStringLiteral("异常应答：%1")
-                    .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
-                replyMs);
+            const std::string name = rtu::exceptionName(result.exceptionCode);
+            emit answered(station, QStringLiteral("异常应答：%1").arg(QString::fromStdString(name)),
+                          replyMs);
             return;
         }
         case bus::Outcome::PortFailed:

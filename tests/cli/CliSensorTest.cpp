@@ -199,6 +199,8 @@ TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
     const CliRun csvRun = run(
         {"watch", "--interval-ms", "50", "--count", "3", "--format", "csv", "--registers", "2"});
     ASSERT_EQ(csvRun.exitCode, 0) << csvRun.err;
+    // A byte order mark first, for spreadsheet programs.
+    EXPECT_TRUE(csvRun.out.starts_with(readings::kUtf8Bom));
     const auto rows = readings::parseCsv(csvRun.out);
     ASSERT_EQ(rows.size(), 4U) << csvRun.out;
     EXPECT_EQ(rows[0],
@@ -371,7 +373,9 @@ TEST_F(CliSensor, RetryGetsPastABadCrc)
     EXPECT_EQ(result.out, "风向 123.4°\n");
     EXPECT_EQ(requests().size(), 2U);
     EXPECT_NE(result.err.find("CRC 错误"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("发送  01 03 00 00 00 01 84 0A"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("发送  01 03 00 00 00 01 84 0A  "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("接收（损坏）"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("；CRC 正确"), std::string::npos) << result.err;
 }
 
 // Two sensors on one line and nothing else: a scan finds exactly those two,

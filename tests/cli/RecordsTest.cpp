@@ -1,5 +1,4 @@
 #include "cli/Records.h"
-#include "cli/ReplyTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,28 +42,6 @@ TEST(CliRecords, CsvKeepsOneColumnPerRegisterEvenWhenEmpty)
     EXPECT_EQ(cli::csvHeader(answered), "status,direction,register0,register1\r\n");
     EXPECT_EQ(cli::csvRow(answered), "ok,12.5,125,30000\r\n");
     EXPECT_EQ(cli::csvRow(failed), "\"timeout, then \"\"more\"\"\",,,\r\n");
-}
-
-TEST(CliReplyTimes, QuantilesWithinAQuarterPercent)
-{
-    cli::ReplyTimes times;
-    EXPECT_FALSE(times.quantileMs(0.5));
-    // 1.00 to 100.00 ms in steps of 0.01 ms, shuffled by a stride.
-    for (int i = 0; i < 9901; ++i) {
-        const int k = (i * 7919) % 9901;
-        times.add(std::chrono::microseconds(1000 + 10 * k));
-    }
-    EXPECT_EQ(times.count(), 9901U);
-    const struct
-    {
-        double q;
-        double ms;
-    } rows[] = {{0.5, 50.5}, {0.99, 99.01}, {1.0, 100.0}, {0.0001, 1.0}};
-    for (const auto& row : rows) {
-        const auto got = times.quantileMs(row.q);
-        ASSERT_TRUE(got);
-        EXPECT_NEAR(*got, row.ms, row.ms * 0.0026) << row.q;
-    }
 }
 
 } // namespace
