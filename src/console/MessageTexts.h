@@ -29,4 +29,5 @@ inline const QString saved = QStringLiteral("串口设置保存成功");
 inline const QString notSaved = QStringLiteral("串口设置未保存：%1");
 inline const QString systemInfo = QStringLiteral("系统信息");
 inline const QString systemNotice = QStringLiteral("系统提示");
+inline const QString trafficNotSaved = QStringLiteral("通讯记录未能保存到 %1：%2");
 } // namespace MessageTexts

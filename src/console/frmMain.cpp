@@ -9,13 +9,19 @@
 #include "console/ReplyTexts.h"
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
+#include "console/TrafficFeed.h"
 #include "console/Twips.h"
+#include "console/frmScan.h"
+#include "console/frmTraffic.h"
+#include "link/FrameMeaning.h"
 #include "link/HexText.h"
+#include "link/LineTiming.h"
 #include "link/ReplyDecoder.h"
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
 #include "serial/MSComm.h"
 #include "serial/PortFacts.h"
+#include "serial/PortName.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -124,6 +130,31 @@ QString lineSettings(int rate)
     return QStringLiteral("%1,N,8,1").arg(rate);
 }
 
+// The bytes of a hex text as the window shows them ("01 03 ..." or
+// " 01 03 ...").
+std::vector<std::uint8_t> bytesOfText(const QString& text)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const QString& digits : text.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint byte = digits.toUInt(&ok, 16);
+        if (ok && byte <= 0xFF) {
+            bytes.push_back(static_cast<std::uint8_t>(byte));
+        }
+    }
+    return bytes;
+}
+
+QString meaningTip(rtu::Direction direction, const QString& text,
+                   std::span<const std::uint8_t> request = {})
+{
+    if (text.trimmed().isEmpty()) {
+        return {};
+    }
+    const rtu::FrameMeaning meaning = rtu::describeFrame(direction, bytesOfText(text), request);
+    return QString::fromStdString(meaning.words + "\nCRC " + meaning.crc.text);
+}
+
 QFont designFont(const QString& family, double points, bool bold = false)
 {
     QFont font(family);
@@ -160,6 +191,10 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     m_gate =
         new QuietLineGate([this] { return lineActivity(); },
                           [this] { return Timer2->isActive() ? Timer2->interval() : 0; }, this);
+    m_traffic = new TrafficFeed(*MSComm1, this);
+    m_replySilence = new QTimer(this);
+    m_replySilence->setSingleShot(true);
+    m_replySilence->setTimerType(Qt::PreciseTimer);
 
     buildControls();
     connectHandlers();
@@ -283,6 +318,9 @@ void frmMain::buildControls()
                              twipsRect(4080, 240, 1215, 495));
     cmdReadAdd = makeButton(frame12, QStringLiteral("cmdReadAdd"), QStringLiteral("读地址"),
                             twipsRect(4080, 840, 1215, 495));
+    // In the frame's free corner, under the new-address box and left of "读地址".
+    cmdScan = makeButton(frame12, QStringLiteral("cmdScan"), QStringLiteral("搜索设备…"),
+                         twipsRect(2400, 840, 1455, 495));
     setRed(makeLabel(frame12, QStringLiteral("Label2_13"), QStringLiteral("地址值范围为：1-249"),
                      twipsRect(360, 960, 1815, 255)));
 
@@ -309,6 +347,9 @@ void frmMain::buildControls()
               twipsRect(120, 240, 855, 255));
     txtCommand = makeText(frame1, QStringLiteral("txtCommand"), QString(),
                           twipsRect(960, 240, 4575, 315), false);
+    cmdTraffic = makeButton(frame1, QStringLiteral("cmdTraffic"), QStringLiteral("通讯记录…"),
+                            twipsRect(5760, 225, 1335, 345));
+    cmdTraffic->setToolTip(QStringLiteral("打开通讯记录：线路上的每一帧及其含义、CRC 和应答时间"));
     makeLabel(frame1, QStringLiteral("Label7"), QStringLiteral("接收命令:"),
               twipsRect(120, 600, 855, 255));
     txtState = named(new QPlainTextEdit(frame1), QStringLiteral("txtState"));
@@ -355,6 +396,30 @@ void frmMain::connectHandlers()
             request(std::mem_fn(&frmMain::cmdReadAdd_Click)));
     connect(cmdChangeID, &QPushButton::clicked, this,
             request(std::mem_fn(&frmMain::cmdChangeID_Click)));
+
+    connect(cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
+    connect(cmdTraffic, &QPushButton::clicked, this, &frmMain::cmdTraffic_Click);
+
+    // The boxes' tooltips say what the frame they show means.
+    connect(txtCommand, &QLineEdit::textChanged, this, [this](const QString& text) {
+        txtCommand->setToolTip(meaningTip(rtu::Direction::Request, text));
+    });
+    connect(txtState, &QPlainTextEdit::textChanged, this, [this] {
+        txtState->setToolTip(
+            meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame));
+    });
+    // A reply that stops short of the receive threshold raises no receive
+    // event; once the line has been silent for a frame gap it is shown all
+    // the same. Connected after the receive handler, so a reply it handled
+    // is no longer awaited.
+    connect(MSComm1, &MSComm::bytesSent, this, [this] { m_awaitingReply = true; });
+    connect(MSComm1, &MSComm::OnComm, this, [this] {
+        if (MSComm1->CommEvent() == CommEvents::Receive) {
+            m_awaitingReply = false;
+        }
+    });
+    connect(MSComm1, &MSComm::bytesReceived, this, &frmMain::watchShortReply);
+    connect(m_replySilence, &QTimer::timeout, this, &frmMain::showShortReply);
 
     // The tooltip of the interval follows the interval, the count and the
     // rate (set by the port list and by saving).
@@ -428,6 +493,47 @@ void frmMain::bringForward(StatusLamp* lamp)
 void frmMain::showCount(QLabel* label, long long value)
 {
     label->setText(QString::number(value));
+}
+
+// ---- The line monitor ---------------------------------------------------------
+
+void frmMain::cmdTraffic_Click()
+{
+    if (m_trafficWindow == nullptr) {
+        m_trafficWindow = new frmTraffic(
+            *m_traffic, [this](const QString& text, QMessageBox::Icon icon) { MsgBox(text, icon); },
+            this);
+    }
+    m_trafficWindow->show();
+    m_trafficWindow->raise();
+    m_trafficWindow->activateWindow();
+}
+
+bool frmMain::shortOfThreshold() const
+{
+    const int buffered = MSComm1->InBufferCount();
+    return m_awaitingReply && buffered > 0 && buffered < MSComm1->RThreshold();
+}
+
+void frmMain::watchShortReply()
+{
+    if (!shortOfThreshold()) {
+        m_replySilence->stop();
+        return;
+    }
+    const std::int64_t gapNs = rtu::interFrameGapNs(m_state.CommRate);
+    m_replySilence->start(static_cast<int>((gapNs + 999'999) / 1'000'000));
+}
+
+void frmMain::showShortReply()
+{
+    // Shown only: no value, lamp or count changes for a reply cut short.
+    if (shortOfThreshold()) {
+        const QByteArray input = MSComm1->peekInput();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
+        txtState->setPlainText(QString::fromStdString(
+            rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
+    }
 }
 
 // ---- Port settings and start-up -------------------------------------------
@@ -675,6 +781,53 @@ void frmMain::cmdChangeID_Click()
     sendRequest(rtu::planFor(rtu::Request::AddressChange), std::get<rtu::RequestFrame>(outcome));
 }
 
+// ---- The search for stations -----------------------------------------------
+
+void frmMain::cmdScan_Click()
+{
+    if (m_scan == nullptr) {
+        m_scan = named(new frmScan(this), QStringLiteral("frmScan"));
+        connect(m_scan, &frmScan::lineWanted, this, &frmMain::scanTakesLine);
+        connect(m_scan, &frmScan::lineFreed, this, &frmMain::scanFreesLine);
+        connect(m_scan, &frmScan::refused, this,
+                [this](const QString& message) { MsgBox(message); });
+        connect(m_scan, &frmScan::stationPicked, this, [this](int station) {
+            txtStationID->setText(QString::number(station));
+            txtSetID[0]->setText(QString::number(station));
+        });
+    }
+    m_scan->setLine(Combo1->currentIndex() < 0 ? QString()
+                                               : portLocation(MSComm1->CommPort(), m_folder),
+                    m_state.CommRate);
+    m_scan->show();
+    m_scan->raise();
+    m_scan->activateWindow();
+}
+
+void frmMain::scanTakesLine()
+{
+    m_pollingBeforeScan = Timer2->isActive();
+    Timer2->stop();
+    MSComm1->releaseLine();
+    // The scan's own frames do not pass the window's port: the record says
+    // where they went.
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路交给“搜索设备”"));
+}
+
+void frmMain::scanFreesLine()
+{
+    const bool reopened = MSComm1->reclaimLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("“搜索设备”交还线路"));
+    if (!reopened) {
+        bringForward(imgNotConnected);
+    }
+    // Polling goes on with its interval and its counts; the first poll comes
+    // an interval after the scan.
+    if (m_pollingBeforeScan) {
+        Timer2->start();
+    }
+}
+
 // ---- Replies ----------------------------------------------------------------
 
 void frmMain::MSComm1_OnComm()
@@ -718,7 +871,10 @@ void frmMain::MSComm1_OnComm()
     }
     txtState->setPlainText(QString::fromStdString(
         rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
-    txtState->setToolTip(refusalText(reply.refused));
+    // Why a reply was refused comes first, then what the frame says.
+    const QString why = refusalText(reply.refused);
+    const QString meaning = meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame);
+    txtState->setToolTip(why.isEmpty() ? meaning : why + QLatin1Char('\n') + meaning);
     showCount(lblErrCounter, m_state.ErrCount);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
         txtsetValue4->setText(QString::number(*reply.parameterValue));

@@ -24,6 +24,9 @@ class QPushButton;
 class QuietLineGate;
 class QTimer;
 class StatusLamp;
+class frmScan;
+class TrafficFeed;
+class frmTraffic;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -56,6 +59,8 @@ public:
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
     QString frontLamp() const;
+    // The record of every frame on the line, kept from the start.
+    TrafficFeed& traffic() { return *m_traffic; }
 
 private:
     void buildControls();
@@ -74,6 +79,13 @@ private:
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
     void OpenOnComm();
+    void cmdScan_Click();
+    void scanTakesLine();
+    void scanFreesLine();
+    void cmdTraffic_Click();
+    bool shortOfThreshold() const;
+    void watchShortReply();
+    void showShortReply();
 
     // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
@@ -114,6 +126,11 @@ private:
     QDateTime m_regainedAt;
     bool m_readyWhenLost = false;
     bool m_readyAfterBox = false;
+    // A request went out and no receive event has come for it yet.
+    bool m_awaitingReply = false;
+    TrafficFeed* m_traffic = nullptr;
+    frmTraffic* m_trafficWindow = nullptr;
+    QTimer* m_replySilence = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
@@ -146,6 +163,10 @@ private:
     std::array<QLineEdit*, 2> txtSetID{};
     QPushButton* cmdChangeID = nullptr;
     QPushButton* cmdReadAdd = nullptr;
+    // Not of the design: opens the search for the stations on the line.
+    QPushButton* cmdScan = nullptr;
+    frmScan* m_scan = nullptr;
+    bool m_pollingBeforeScan = false;
 
     QLineEdit* txtTimerSet = nullptr;
     QPushButton* comDoOnce = nullptr;
@@ -153,5 +174,6 @@ private:
     QPushButton* cmdStopOnce = nullptr;
 
     QLineEdit* txtCommand = nullptr;
+    QPushButton* cmdTraffic = nullptr;
     QPlainTextEdit* txtState = nullptr;
 };

@@ -14,6 +14,8 @@
 #include <sys/ioctl.h>
 #endif
 
+#include <chrono>
+
 namespace {
 
 // How often a vanished line is looked for: a replugged adapter is back within
@@ -175,6 +177,10 @@ bool MSComm::openLine()
 
 void MSComm::checkLineBack()
 {
+    // While another owner has the device, a line coming back is theirs.
+    if (lineReleased()) {
+        return;
+    }
     if (m_port.isOpen() || m_commPort != m_lostPort) {
         stopWatching();
         return;
@@ -214,6 +220,40 @@ void MSComm::setOutBufferCount(int count)
     }
 }
 
+void MSComm::releaseLine()
+{
+    if (m_released) {
+        return;
+    }
+    m_released = ReleasedLine{m_port.isOpen(), m_commPort, m_settings, m_rThreshold};
+    // A receive event still queued belongs to the line given away.
+    rearm();
+    m_port.close();
+}
+
+bool MSComm::reclaimLine()
+{
+    if (!m_released) {
+        return true;
+    }
+    const ReleasedLine line = *m_released;
+    m_released.reset();
+    m_port.close();
+    m_commPort = line.commPort;
+    m_settings = line.settings;
+    m_rThreshold = line.rThreshold;
+    if (!line.open) {
+        return true;
+    }
+    // Opening starts with an empty buffer: whatever came in meanwhile was the
+    // other owner's.
+    if (!setPortOpen(true)) {
+        return false;
+    }
+    setRThreshold(line.rThreshold);
+    return true;
+}
+
 void MSComm::setRThreshold(int threshold)
 {
     m_rThreshold = threshold < 0 ? 0 : threshold;
@@ -227,11 +267,24 @@ bool MSComm::Output(const QByteArray& bytes)
     if (!m_port.isOpen()) {
         return false;
     }
+    // Timed as the bytes start out: the far end may read them before write
+    // and flush return.
+    const qint64 sentAt = steadyNowNs();
     const bool written = m_port.write(bytes) == bytes.size();
     // Hand the bytes to the driver now rather than at the next event loop pass.
     m_port.flush();
     m_lastSentAt = std::chrono::steady_clock::now();
+    if (written) {
+        emit bytesSent(bytes, sentAt);
+    }
     return written;
+}
+
+qint64 MSComm::steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QByteArray MSComm::Input()
@@ -258,6 +311,7 @@ void MSComm::onReadyRead()
     if (!arrived.isEmpty()) {
         m_lastReceivedAt = std::chrono::steady_clock::now();
     }
+    const qint64 arrivedAt = steadyNowNs();
     const qsizetype room = m_inBufferSize - m_in.size();
     if (arrived.size() > room) {
         // A full buffer drops what does not fit and says so once, so noise
@@ -271,6 +325,9 @@ void MSComm::onReadyRead()
         m_in.append(arrived);
     }
     checkThreshold();
+    if (!arrived.isEmpty()) {
+        emit bytesReceived(arrived, arrivedAt);
+    }
 }
 
 void MSComm::checkThreshold()

@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+#include <optional>
+
 // The window's serial port component. Its properties keep the names the
 // window's handlers have always used (CommPort, Settings, PortOpen,
 // RThreshold, Input, Output, ...); each is a getter and, where the handlers
@@ -85,8 +87,21 @@ public:
     int SThreshold() const { return m_sThreshold; }
     void setSThreshold(int threshold) { m_sThreshold = threshold; }
 
-    bool Output(const QByteArray& bytes); // sends the bytes in order; false when closed
-    QByteArray Input();                   // takes InputLen bytes, or all when it is 0
+    // Gives the line to another owner for a while (one that opens the device
+    // itself): closes the port and remembers whether it was open, on which
+    // port, with which settings and receive threshold. A second release keeps
+    // the first record.
+    void releaseLine();
+    // Takes the line back as it was released: the same port, settings and
+    // threshold, and open again when it was open then. False when it was open
+    // and cannot be reopened (openError() says why); the line is the
+    // component's again either way. Without a release it does nothing.
+    bool reclaimLine();
+    bool lineReleased() const { return m_released.has_value(); }
+
+    bool Output(const QByteArray& bytes);         // sends the bytes in order; false when closed
+    QByteArray Input();                           // takes InputLen bytes, or all when it is 0
+    QByteArray peekInput() const { return m_in; } // the unread bytes, left where they are
 
     // Inside OnComm, the event being delivered.
     int CommEvent() const { return m_commEvent; }
@@ -101,6 +116,8 @@ public:
     int baudRate() const;
     // A receive event has been raised and not yet delivered.
     bool receivePending() const;
+    // Steady-clock time in nanoseconds, the clock of bytesSent and bytesReceived.
+    static qint64 steadyNowNs();
 
 signals:
     void OnComm();
@@ -109,6 +126,13 @@ signals:
     void lineLost(const QString& why);
     // The lost line is open again, with the settings it had.
     void lineRegained();
+    // Every chunk of bytes as it goes to the line and as it is read from it,
+    // with the time it was written or read. Received chunks are reported
+    // once they are in the buffer (a receive event they complete is raised
+    // first and delivered later), and all of them, also bytes the full
+    // buffer had to drop.
+    void bytesSent(const QByteArray& bytes, qint64 atNs);
+    void bytesReceived(const QByteArray& bytes, qint64 atNs);
 
 private:
     void onReadyRead();
@@ -141,6 +165,14 @@ private:
     int m_inBufferSize = 16384;
     int m_rThreshold = 0;
     int m_sThreshold = 0;
+    struct ReleasedLine
+    {
+        bool open = false;
+        int commPort = 1;
+        QString settings;
+        int rThreshold = 0;
+    };
+    std::optional<ReleasedLine> m_released;
     int m_commEvent = 0;
     bool m_thresholdRaised = false;
     struct PendingEvent

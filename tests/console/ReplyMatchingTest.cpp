@@ -20,7 +20,7 @@ struct MatchCase
     std::map<std::string, QString> shown;
     const char* events;
     const char* lamp;
-    const char* why;         // the reply box's tooltip
+    const char* why;         // the first line of the reply box's tooltip; empty when taken
     const char* nextRequest; // what "单次" sends next: the station later requests go to
 };
 
@@ -64,7 +64,13 @@ TEST_P(ReplyMatching, OnlyAnAnswerToTheRequestChangesABox)
     }
     EXPECT_EQ(text("lblErrCounter"), c.events);
     EXPECT_EQ(window->frontLamp(), c.lamp);
-    EXPECT_EQ(control<QPlainTextEdit>("txtState")->toolTip(), QString::fromUtf8(c.why));
+    // The reason comes first; a reply taken shows only what the frame says.
+    const QString tip = control<QPlainTextEdit>("txtState")->toolTip();
+    const QString why = QString::fromUtf8(c.why);
+    EXPECT_EQ(tip.section(QLatin1Char('\n'), 0, 0),
+              why.isEmpty() ? tip.section(QLatin1Char('\n'), 0, 0) : why)
+        << tip.toStdString();
+    EXPECT_EQ(tip.startsWith(QStringLiteral("应答：")), why.isEmpty()) << tip.toStdString();
 
     type("txtDataLength", "1");
     click("comDoOnce");

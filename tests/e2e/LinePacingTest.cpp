@@ -27,11 +27,14 @@ protected:
         writeCommSet(QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
         openWindow();
         ASSERT_TRUE(window->comm().PortOpen());
-        // Connected after the window's own handler: the tooltip says why the
-        // reply just handled was refused, and is empty when it was taken.
+        // Connected after the window's own handler: the tooltip starts with
+        // why the reply just handled was refused, or with its meaning when it
+        // was taken.
         QObject::connect(&window->comm(), &MSComm::OnComm, [this] {
             if (window->comm().CommEvent() == 2) {
-                (control<QPlainTextEdit>("txtState")->toolTip().isEmpty() ? taken : refused)
+                (control<QPlainTextEdit>("txtState")->toolTip().startsWith(QStringLiteral("应答："))
+                     ? taken
+                     : refused)
                     .push_back(text("txtState"));
             }
         });

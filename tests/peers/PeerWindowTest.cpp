@@ -55,7 +55,8 @@ TEST_F(WindowWithPeer, ReadsOfBothFunctionsAndEveryLengthDecode)
         type("txtDataLength", c.count);
         const int eventsBefore = text("lblErrCounter").toInt();
         ASSERT_NO_FATAL_FAILURE(exchange("comDoOnce"));
-        EXPECT_EQ(control<QPlainTextEdit>("txtState")->toolTip(), "");
+        // Taken: the tooltip gives the meaning alone, with no reason for refusing.
+        EXPECT_TRUE(control<QPlainTextEdit>("txtState")->toolTip().startsWith("应答："));
         EXPECT_EQ(text("txtValue_0"), "234.5");
         EXPECT_EQ(text("txtValue_1"), c.pulses);
         EXPECT_EQ(text("lblErrCounter").toInt() - eventsBefore, std::atoi(c.count));
@@ -72,7 +73,8 @@ TEST_F(WindowWithPeer, TheCoefficientReads)
         type("txtsetValue_4", "1");
         ASSERT_NO_FATAL_FAILURE(exchange("cmdREAD_4"));
         EXPECT_EQ(text("txtsetValue_4"), "1500");
-        EXPECT_EQ(control<QPlainTextEdit>("txtState")->toolTip(), "");
+        // Taken: the tooltip gives the meaning alone, with no reason for refusing.
+        EXPECT_TRUE(control<QPlainTextEdit>("txtState")->toolTip().startsWith("应答："));
     }
 }
 

@@ -320,3 +320,50 @@ TEST(PortName, AnEntryInTheFolderWinsOverTheSystemName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MSCommOnPty, ReportsEveryChunkSentAndReceivedWithItsTime)
+{
+    QSignalSpy sent(&comm, &MSComm::bytesSent);
+    QSignalSpy arrived(&comm, &MSComm::bytesReceived);
+    comm.setInBufferSize(4);
+    comm.setRThreshold(2);
+    QByteArray inputAtReport;
+    QObject::connect(&comm, &MSComm::bytesReceived, &comm,
+                     [&](const QByteArray&, qint64) { inputAtReport = comm.peekInput(); });
+
+    const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
+    const qint64 before = MSComm::steadyNowNs();
+    ASSERT_TRUE(comm.Output(query));
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent[0][0].toByteArray(), query);
+    const qint64 sentAt = sent[0][1].toLongLong();
+    EXPECT_GE(sentAt, before);
+    EXPECT_EQ(bytesOf(line.read(8, 1s)), query);
+
+    // Six bytes into a buffer of four: the buffer drops two, the tap reports
+    // all six, after the buffer has taken its share.
+    send("\x01\x85\x01\x83\x50\x99");
+    QByteArray reported;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            reported.clear();
+            for (const auto& chunk : arrived) {
+                reported += chunk[0].toByteArray();
+            }
+            return reported.size() >= 6;
+        },
+        2000));
+    EXPECT_EQ(reported, QByteArray("\x01\x85\x01\x83\x50\x99"));
+    EXPECT_GT(arrived[0][1].toLongLong(), sentAt);
+    EXPECT_EQ(comm.peekInput(), QByteArray("\x01\x85\x01\x83"));
+    EXPECT_EQ(comm.InBufferCount(), 4) << "peeking takes nothing";
+    EXPECT_FALSE(inputAtReport.isEmpty());
+
+    comm.setPortOpen(false);
+    EXPECT_FALSE(comm.Output("\x01"));
+    EXPECT_EQ(sent.count(), 1) << "nothing went to a closed line";
+}
+
+} // namespace

@@ -73,10 +73,12 @@ std::string addressNote(std::uint8_t address)
 SimulatedSensor::SimulatedSensor(const std::filesystem::path& folder, int port,
                                  SensorOptions options)
     : m_linkPath((folder / ("COM" + std::to_string(port))).string()), m_options(options),
-      m_model(options.address, options.rangeCoefficient, options.direction, options.seed),
+      m_model(options.address, options.rangeCoefficient, options.direction, options.seed,
+              options.moreStations),
       m_random(options.seed + 1)
 {
     validate(options);
+    m_model.setRegisterLimit(options.registerLimit);
     if (port < 1) {
         throw std::invalid_argument("port numbers start at 1");
     }

@@ -1,0 +1,92 @@
+#include "console/TrafficFeed.h"
+
+#include "serial/MSComm.h"
+
+#include <QDateTime>
+
+#include <span>
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+} // namespace
+
+TrafficFeed::TrafficFeed(MSComm& comm, QObject* parent) : QObject(parent), m_comm(comm)
+{
+    m_log.setEpochOffsetNs(QDateTime::currentMSecsSinceEpoch() * 1'000'000 - MSComm::steadyNowNs());
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, this, &TrafficFeed::onDeadline);
+    connect(&comm, &MSComm::bytesSent, this, &TrafficFeed::onSent);
+    connect(&comm, &MSComm::bytesReceived, this, &TrafficFeed::onReceived);
+}
+
+void TrafficFeed::followRate()
+{
+    // "9600,N,8,1": the rate is what the framer's silence depends on.
+    const QString settings = m_comm.Settings();
+    const int rate = QStringView(settings).left(settings.indexOf(u',')).toInt();
+    if (rate > 0) {
+        m_log.setBaud(rate);
+    }
+}
+
+void TrafficFeed::onSent(const QByteArray& bytes, qint64 atNs)
+{
+    const std::uint64_t endBefore = m_log.endSeq();
+    followRate();
+    m_log.sent(bytesOf(bytes), atNs);
+    afterChange(endBefore);
+}
+
+void TrafficFeed::onReceived(const QByteArray& bytes, qint64 atNs)
+{
+    const std::uint64_t endBefore = m_log.endSeq();
+    followRate();
+    m_log.received(bytesOf(bytes), atNs);
+    afterChange(endBefore);
+}
+
+void TrafficFeed::onDeadline()
+{
+    const std::uint64_t endBefore = m_log.endSeq();
+    m_log.poll(MSComm::steadyNowNs());
+    afterChange(endBefore);
+}
+
+void TrafficFeed::addNote(qint64 atNs, const QString& text)
+{
+    const std::uint64_t endBefore = m_log.endSeq();
+    m_log.addNote(atNs, text.toStdString());
+    afterChange(endBefore);
+}
+
+void TrafficFeed::clear()
+{
+    m_log.clear();
+    emit changed();
+}
+
+void TrafficFeed::setPaused(bool paused)
+{
+    m_log.setPaused(paused);
+}
+
+void TrafficFeed::afterChange(std::uint64_t endBefore)
+{
+    if (const auto deadline = m_log.deadlineNs()) {
+        const qint64 waitNs = *deadline - MSComm::steadyNowNs();
+        // Rounded up: a timer that fires early finds the frame still open.
+        m_deadline.start(static_cast<int>(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
+    } else if (m_deadline.isActive()) {
+        m_deadline.stop();
+    }
+    if (m_log.endSeq() != endBefore) {
+        emit changed();
+    }
+}

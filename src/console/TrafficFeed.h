@@ -1,0 +1,44 @@
+#pragma once
+
+#include "traffic/TrafficLog.h"
+
+#include <QObject>
+#include <QTimer>
+
+class MSComm;
+
+// Feeds the traffic record from the serial component's tap, from the start,
+// so the history is there when the monitor is first opened. It closes a
+// received frame when the line's silence ends it, with a timer armed only
+// while a frame is open.
+class TrafficFeed : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrafficFeed(MSComm& comm, QObject* parent = nullptr);
+
+    traffic::TrafficLog& log() { return m_log; }
+    const traffic::TrafficLog& log() const { return m_log; }
+
+    // A line event (lost, regained, ...) as a row of its own; `atNs` on the
+    // tap's clock (MSComm::steadyNowNs()).
+    void addNote(qint64 atNs, const QString& text);
+    void clear();
+    void setPaused(bool paused);
+
+signals:
+    // Rows were added or changed, or the record was cleared.
+    void changed();
+
+private:
+    void onSent(const QByteArray& bytes, qint64 atNs);
+    void onReceived(const QByteArray& bytes, qint64 atNs);
+    void onDeadline();
+    void followRate();
+    void afterChange(std::uint64_t endBefore);
+
+    MSComm& m_comm;
+    traffic::TrafficLog m_log;
+    QTimer m_deadline;
+};

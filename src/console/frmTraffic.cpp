@@ -1,0 +1,251 @@
+#include "console/frmTraffic.h"
+
+#include "console/MessageTexts.h"
+#include "console/SaveAtomically.h"
+#include "console/TrafficFeed.h"
+#include "console/TrafficModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// New rows reach the table at most this often: a batch per repaint, however
+// fast the line runs.
+constexpr int kBatchMs = 100;
+
+QString count(std::uint64_t value)
+{
+    return QString::number(value);
+}
+
+QString millis(const std::optional<std::int64_t>& ns)
+{
+    if (!ns) {
+        return QStringLiteral("—");
+    }
+    return QString::number(static_cast<double>(*ns) / 1e6, 'f', 2);
+}
+
+} // namespace
+
+frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_feed(feed), m_notify(std::move(notify))
+{
+    setObjectName(QStringLiteral("frmTraffic"));
+    setWindowTitle(QStringLiteral("通讯记录"));
+
+    lblCounters = new QLabel(this);
+    lblCounters->setObjectName(QStringLiteral("lblCounters"));
+    lblCounters->setTextFormat(Qt::PlainText);
+
+    cmdPause = new QPushButton(QStringLiteral("暂停"), this);
+    cmdPause->setObjectName(QStringLiteral("cmdPause"));
+    cmdPause->setToolTip(QStringLiteral("暂停记录；继续后再记录新的报文"));
+    cmdClear = new QPushButton(QStringLiteral("清除"), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdClear->setToolTip(QStringLiteral("清除所有记录和计数"));
+    cmdCopy = new QPushButton(QStringLiteral("复制"), this);
+    cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
+    cmdCopy->setToolTip(QStringLiteral("将选中的行复制为文本"));
+    cmdSave = new QPushButton(QStringLiteral("保存…"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setToolTip(QStringLiteral("将全部记录保存为 CSV 文件"));
+
+    m_model = new TrafficModel(feed.log(), this);
+    lstFrames = new QTableView(this);
+    lstFrames->setObjectName(QStringLiteral("lstFrames"));
+    lstFrames->setModel(m_model);
+    lstFrames->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstFrames->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstFrames->setWordWrap(false);
+    lstFrames->setAlternatingRowColors(true);
+    lstFrames->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is one line high: the view never measures rows, so 100,000
+    // of them cost no more to show than 30.
+    QHeaderView* rows = lstFrames->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(lstFrames->fontMetrics().height() + 6);
+    rows->hide();
+    QHeaderView* columns = lstFrames->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(true);
+    // Widths from typical texts, never from the rows: measuring 100,000 rows
+    // would make opening slow.
+    const QFontMetrics metrics = lstFrames->fontMetrics();
+    const auto widthOf = [&](const QString& sample) {
+        return metrics.horizontalAdvance(sample) + 16;
+    };
+    lstFrames->setColumnWidth(TrafficModel::Time, widthOf(QStringLiteral("00:00:00.000")));
+    lstFrames->setColumnWidth(TrafficModel::Direction, widthOf(QStringLiteral("接收")));
+    lstFrames->setColumnWidth(TrafficModel::Hex,
+                              widthOf(QStringLiteral("01 03 04 07 08 75 30 5C 01")));
+    lstFrames->setColumnWidth(
+        TrafficModel::Meaning,
+        widthOf(QStringLiteral(
+            "应答：读保持寄存器 (03)，站 1，1 个寄存器：0x0000 = 1800（风向 180.0°）")));
+    lstFrames->setColumnWidth(TrafficModel::Crc, widthOf(QStringLiteral("错误（应为 BB B2）")));
+    lstFrames->setColumnWidth(TrafficModel::ReplyTime, widthOf(QStringLiteral("应答时间(ms)")));
+    int total = 0;
+    for (int column = 0; column < TrafficModel::ColumnCount; ++column) {
+        total += lstFrames->columnWidth(column);
+    }
+    resize(std::max(total + 60, 900), 520);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdPause);
+    buttons->addWidget(cmdClear);
+    buttons->addWidget(cmdCopy);
+    buttons->addWidget(cmdSave);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblCounters);
+    layout->addLayout(buttons);
+    layout->addWidget(lstFrames, 1);
+
+    m_batch.setSingleShot(true);
+    m_batch.setInterval(kBatchMs);
+    connect(&m_batch, &QTimer::timeout, this, &frmTraffic::syncNow);
+    connect(&feed, &TrafficFeed::changed, this, &frmTraffic::onChanged);
+    connect(cmdPause, &QPushButton::clicked, this, &frmTraffic::cmdPause_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frmTraffic::cmdClear_Click);
+    connect(cmdCopy, &QPushButton::clicked, this, &frmTraffic::cmdCopy_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmTraffic::cmdSave_Click);
+    auto* copyKey = new QShortcut(QKeySequence::Copy, lstFrames);
+    copyKey->setContext(Qt::WidgetShortcut);
+    connect(copyKey, &QShortcut::activated, this, &frmTraffic::cmdCopy_Click);
+
+    // The newest row stays in sight unless the operator scrolled up. The
+    // range grows only after the view has laid out the new rows, so the
+    // view follows on that, not on the insertion.
+    QScrollBar* bar = lstFrames->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_following = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_following) {
+            bar->setValue(maximum);
+        }
+    });
+
+    showCounters();
+}
+
+frmTraffic::~frmTraffic()
+{
+    // The scroll bar outlives this part of the window while the widgets
+    // beneath are torn down, and reports its range shrinking as it goes.
+    lstFrames->verticalScrollBar()->disconnect(this);
+}
+
+void frmTraffic::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    syncNow();
+}
+
+void frmTraffic::onChanged()
+{
+    // Hidden, the window takes nothing; it catches up when shown again.
+    if (isVisible() && !m_batch.isActive()) {
+        m_batch.start();
+    }
+}
+
+void frmTraffic::syncNow()
+{
+    m_batch.stop();
+    m_model->sync(m_feed.log().takeChangedFrom());
+    showCounters();
+}
+
+void frmTraffic::showCounters()
+{
+    const traffic::Counters c = m_feed.log().counters();
+    const QString text =
+        QStringLiteral(
+            "请求 %1    应答 %2    正确应答 %3    CRC 错误 %4    异常 %5    无应答 %6    "
+            "应答时间 中位数 %7 ms  99%: %8 ms")
+            .arg(count(c.requests), count(c.replies), count(c.goodReplies), count(c.badCrc),
+                 count(c.exceptions), count(c.unanswered), millis(c.medianReplyNs),
+                 millis(c.p99ReplyNs));
+    if (lblCounters->text() != text) {
+        lblCounters->setText(text);
+    }
+}
+
+void frmTraffic::cmdPause_Click()
+{
+    const bool pause = !m_feed.log().paused();
+    m_feed.setPaused(pause);
+    cmdPause->setText(pause ? QStringLiteral("继续") : QStringLiteral("暂停"));
+}
+
+void frmTraffic::cmdClear_Click()
+{
+    m_feed.clear();
+    syncNow();
+}
+
+void frmTraffic::cmdCopy_Click()
+{
+    QModelIndexList selected = lstFrames->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& index : selected) {
+        lines << m_model->rowText(index.row());
+    }
+    if (!lines.isEmpty()) {
+        QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    }
+}
+
+QString frmTraffic::chooseSavePath()
+{
+    if (m_choosePath) {
+        return m_choosePath();
+    }
+    const QString suggested =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(
+                QStringLiteral("通讯记录-%1.csv")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    return QFileDialog::getSaveFileName(this, QStringLiteral("保存通讯记录"), suggested,
+                                        QStringLiteral("CSV 文件 (*.csv)"));
+}
+
+void frmTraffic::cmdSave_Click()
+{
+    const QString path = chooseSavePath();
+    if (!path.isEmpty()) {
+        saveTo(path);
+    }
+}
+
+bool frmTraffic::saveTo(const QString& path)
+{
+    const std::string csv = m_feed.log().csv();
+    if (const auto error =
+            saveAtomically(path, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())))) {
+        m_notify(MessageTexts::trafficNotSaved.arg(QDir::toNativeSeparators(path), *error),
+                 QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}

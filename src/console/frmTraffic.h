@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class TrafficFeed;
+class TrafficModel;
+
+// The line monitor: every frame on the line with its time, meaning, CRC and
+// reply time, and the session's counts. A view on the traffic record the main
+// window keeps from the start; built when first opened, it can stay open
+// while polling.
+class frmTraffic : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Messages go through the main window's one seam.
+    using Notify = std::function<void(const QString& text, QMessageBox::Icon icon)>;
+    // Asks where to save; empty when the operator cancelled.
+    using PathChooser = std::function<QString()>;
+
+    frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent = nullptr);
+    ~frmTraffic() override;
+
+    void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
+    // Writes every row held as CSV, atomically; false (after saying why)
+    // when it could not.
+    bool saveTo(const QString& path);
+    // Takes the rows the record gained since the last time, now.
+    void syncNow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void cmdPause_Click();
+    void cmdClear_Click();
+    void cmdCopy_Click();
+    void cmdSave_Click();
+    void onChanged();
+    void showCounters();
+    QString chooseSavePath();
+
+    TrafficFeed& m_feed;
+    Notify m_notify;
+    PathChooser m_choosePath;
+    TrafficModel* m_model = nullptr;
+    QTimer m_batch;
+    bool m_following = true;
+
+    QLabel* lblCounters = nullptr;
+    QPushButton* cmdPause = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdCopy = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QTableView* lstFrames = nullptr;
+};

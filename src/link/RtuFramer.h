@@ -1,0 +1,82 @@
+#pragma once
+
+#include "link/FrameMeaning.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace rtu {
+
+// One frame cut from the received bytes. Times are steady-clock nanoseconds
+// as the caller gave them.
+struct ReceivedFrame
+{
+    enum class Cut
+    {
+        Length,  // reached the length its first bytes give
+        Silence, // the line fell silent
+        Limit,   // reached 256 bytes, the longest RTU frame: cut there
+        Flushed, // closed by the caller (a new request went out)
+    };
+
+    std::vector<std::uint8_t> bytes;
+    std::int64_t firstNs = 0; // arrival of the first chunk
+    std::int64_t lastNs = 0;  // arrival of the last chunk
+    Cut cut = Cut::Length;
+};
+
+// Cuts received bytes into frames the way Modbus RTU does.
+//
+// A frame ends when the line has been silent for 3.5 character times at the
+// current rate. USB adapters deliver bytes in bursts (their latency timers
+// hold bytes for 1-16 ms), so silence alone cuts badly there: a frame whose
+// length follows from its first bytes is cut at that length, however the
+// bytes were spread in time, and waits for its missing bytes (and, before
+// its length is known, for the bytes that tell it) up to `incompleteHoldNs`
+// of silence. Only a frame of no length of its own is cut by 3.5 characters
+// of silence. A frame cut by length whose CRC fails means the cut may have been
+// wrong (noise, a lost byte): the bytes after it are then cut by silence
+// alone until the line has been silent once, which brings the framer back in
+// step. No frame grows beyond 256 bytes.
+class RtuFramer
+{
+public:
+    static constexpr std::size_t kMaxFrame = 256;
+    static constexpr std::int64_t kIncompleteHoldNs = 20'000'000;
+
+    explicit RtuFramer(int baud, Direction direction = Direction::Reply,
+                       std::int64_t incompleteHoldNs = kIncompleteHoldNs);
+
+    void setBaud(int baud);
+    int baud() const { return m_baud; }
+
+    // `bytes` were read at `atNs`. Frames this completes (and one that the
+    // silence before them closed) are appended to `out`.
+    void push(std::span<const std::uint8_t> bytes, std::int64_t atNs,
+              std::vector<ReceivedFrame>& out);
+    // Time has passed with nothing new: closes the open frame when the line
+    // has surely been silent long enough by `nowNs`.
+    void poll(std::int64_t nowNs, std::vector<ReceivedFrame>& out);
+    // Closes the open frame whatever its state.
+    void flush(std::vector<ReceivedFrame>& out);
+    // When poll() can next close the open frame; empty when none is open.
+    std::optional<std::int64_t> deadlineNs() const;
+    bool open() const { return !m_frame.bytes.empty(); }
+
+private:
+    std::int64_t silenceNeededNs() const;
+    void close(ReceivedFrame::Cut cut, std::vector<ReceivedFrame>& out);
+
+    int m_baud;
+    Direction m_direction;
+    std::int64_t m_holdNs;
+    std::int64_t m_gapNs;
+    std::int64_t m_characterNs;
+    ReceivedFrame m_frame;
+    std::optional<std::size_t> m_length; // of the open frame, once its bytes tell
+    bool m_inStep = true;
+};
+
+} // namespace rtu

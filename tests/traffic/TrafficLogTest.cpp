@@ -1,0 +1,195 @@
+#include "traffic/TrafficLog.h"
+
+#include "readings/Csv.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using traffic::TrafficLog;
+
+std::vector<std::uint8_t> hex(const std::string& text)
+{
+    std::vector<std::uint8_t> bytes;
+    std::istringstream in(text);
+    std::string digits;
+    while (in >> digits) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
+    }
+    return bytes;
+}
+
+constexpr std::int64_t ms = 1'000'000;
+
+// CRCs computed with Python's arithmetic.
+const std::string query = "01 03 00 00 00 01 84 0A";
+const std::string reply = "01 03 02 07 08 BB B2";
+const std::string badReply = "01 03 02 07 09 BB B2";
+const std::string exception = "01 85 01 83 50";
+
+// A session as the tool sees it: what it sent, what came back and when.
+class Session : public ::testing::Test
+{
+protected:
+    void send(const std::string& bytes, std::int64_t at) { log.sent(hex(bytes), at); }
+    void answer(const std::string& bytes, std::int64_t at) { log.received(hex(bytes), at); }
+
+    std::vector<std::vector<std::string>> rows() const
+    {
+        std::vector<std::vector<std::string>> out;
+        for (auto seq = log.firstSeq(); seq < log.endSeq(); ++seq) {
+            const auto r = log.row(seq);
+            out.push_back({r.direction, r.hex, r.crc, r.replyMs});
+        }
+        return out;
+    }
+
+    TrafficLog log{9600};
+};
+
+TEST_F(Session, PairsRepliesMarksMissingOnesAndCounts)
+{
+    send(query, 0);
+    answer(reply, 5 * ms);
+    send(query, 50 * ms); // never answered
+    send("01 05 00 01 FF 00 DD FA", 100 * ms);
+    answer(exception, 103 * ms);
+    answer(badReply, 110 * ms); // nobody asked for this one
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"发送", "01 03 00 00 00 01 84 0A", "正确", ""},
+        {"接收", "01 03 02 07 08 BB B2", "正确", "5.00"},
+        {"发送", "01 03 00 00 00 01 84 0A", "正确", "无应答"},
+        {"发送", "01 05 00 01 FF 00 DD FA", "正确", ""},
+        {"接收", "01 85 01 83 50", "正确", "3.00"},
+        {"接收", "01 03 02 07 09 BB B2", "错误（应为 7A 72）", ""},
+    };
+    EXPECT_EQ(rows(), expected);
+    // The reply is described with its request: register 0 is the direction.
+    EXPECT_EQ(log.row(1).meaning,
+              "应答：读保持寄存器 (03)，站 1，1 个寄存器：0x0000 = 1800（风向 180.0°）");
+    EXPECT_EQ(log.row(4).meaning, "异常应答：非法功能 (01)，站 1，写单个线圈 (05)");
+
+    const traffic::Counters c = log.counters();
+    EXPECT_EQ(c.requests, 3U);
+    EXPECT_EQ(c.replies, 3U);
+    EXPECT_EQ(c.goodReplies, 1U);
+    EXPECT_EQ(c.exceptions, 1U);
+    EXPECT_EQ(c.badCrc, 1U);
+    EXPECT_EQ(c.unanswered, 1U);
+    ASSERT_TRUE(c.medianReplyNs && c.p99ReplyNs);
+    EXPECT_NEAR(static_cast<double>(*c.medianReplyNs), 3.0 * ms, 0.003 * ms);
+    EXPECT_NEAR(static_cast<double>(*c.p99ReplyNs), 5.0 * ms, 0.005 * ms);
+    EXPECT_EQ(log.takeChangedFrom(), 2U) << "the unanswered request changed after it was shown";
+    EXPECT_EQ(log.takeChangedFrom(), std::nullopt);
+}
+
+TEST_F(Session, ShortReplyEndsWithSilenceOrTheNextRequest)
+{
+    send(query, 0);
+    answer("01 03 02 07", 4 * ms);
+    log.poll(10 * ms);
+    EXPECT_EQ(log.size(), 1U) << "a reply short of its length waits for a late rest";
+    log.poll(30 * ms);
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log.row(1).crc, "过短");
+    EXPECT_EQ(log.row(1).replyMs, "4.00");
+
+    // Cut off by the next request instead, before the silence has passed.
+    send(query, 50 * ms);
+    answer("01 03 02", 52 * ms);
+    send(query, 60 * ms);
+    ASSERT_EQ(log.size(), 5U);
+    EXPECT_EQ(log.row(3).hex, "01 03 02");
+    EXPECT_EQ(log.row(3).replyMs, "2.00");
+    EXPECT_EQ(log.counters().unanswered, 0U);
+    EXPECT_EQ(log.counters().goodReplies, 0U);
+}
+
+TEST_F(Session, KeepsTheNewestRowsAndGoesOnCounting)
+{
+    TrafficLog small(9600, 4);
+    for (int i = 0; i < 10; ++i) {
+        small.sent(hex(query), i * 50 * ms);
+        small.received(hex(reply), i * 50 * ms + 5 * ms);
+    }
+    EXPECT_EQ(small.size(), 4U);
+    EXPECT_EQ(small.firstSeq(), 16U);
+    EXPECT_EQ(small.endSeq(), 20U);
+    EXPECT_EQ(small.row(16).direction, "发送");
+    EXPECT_EQ(small.row(19).replyMs, "5.00");
+    EXPECT_EQ(small.counters().requests, 10U);
+    EXPECT_EQ(small.counters().goodReplies, 10U);
+
+    small.clear();
+    EXPECT_EQ(small.size(), 0U);
+    EXPECT_EQ(small.firstSeq(), 20U) << "sequence numbers never repeat";
+    EXPECT_EQ(small.counters().requests, 0U);
+    EXPECT_FALSE(small.counters().medianReplyNs);
+}
+
+TEST_F(Session, RecordsNothingWhilePaused)
+{
+    send(query, 0);
+    log.setPaused(true);
+    answer(reply, 5 * ms);
+    send(query, 50 * ms);
+    log.addNote(60 * ms, "x");
+    log.setPaused(false);
+    answer(reply, 55 * ms);
+    EXPECT_EQ(log.size(), 2U);
+    EXPECT_EQ(log.row(1).replyMs, "") << "not paired across the pause";
+    EXPECT_EQ(log.counters().requests, 1U);
+    EXPECT_EQ(log.counters().unanswered, 0U);
+}
+
+TEST_F(Session, CsvReadsBackRowForRow)
+{
+    log.setEpochOffsetNs(1'798'700'000'000LL * ms); // late 2026
+    send(query, 0);
+    answer(reply, 5 * ms);
+    log.addNote(7 * ms, "线路断开, \"COM4\"");
+    send(query, 50 * ms);
+    answer("01 03 02 07", 60 * ms);
+    log.poll(100 * ms);
+
+    const std::string text = log.csv();
+    ASSERT_EQ(text.substr(0, 3), readings::kUtf8Bom);
+    const auto parsed = readings::parseCsv(text);
+    ASSERT_EQ(parsed.size(), log.size() + 1);
+    EXPECT_EQ(parsed[0],
+              (std::vector<std::string>{"时间", "方向", "报文", "含义", "CRC", "应答时间(ms)"}));
+    for (auto seq = log.firstSeq(); seq < log.endSeq(); ++seq) {
+        const auto r = log.row(seq);
+        EXPECT_EQ(parsed[seq + 1],
+                  (std::vector<std::string>{readings::isoTime(r.epochMs), r.direction, r.hex,
+                                            r.meaning, r.crc, r.replyMs}));
+    }
+    EXPECT_EQ(parsed[3][3], "线路断开, \"COM4\"");
+    EXPECT_EQ(parsed[2][0].substr(19, 4), ".005") << "milliseconds kept";
+}
+
+TEST(ReplyTimes, PercentilesWithinATenthOfAPercent)
+{
+    traffic::ReplyTimes times;
+    EXPECT_FALSE(times.quantile(0.5));
+    for (int i = 1; i <= 1000; ++i) {
+        times.add(std::int64_t{i} * ms);
+    }
+    EXPECT_NEAR(static_cast<double>(*times.quantile(0.5)), 500.0 * ms, 0.5 * ms);
+    EXPECT_NEAR(static_cast<double>(*times.quantile(0.99)), 990.0 * ms, 0.99 * ms);
+    EXPECT_NEAR(static_cast<double>(*times.quantile(1.0)), 1000.0 * ms, 1.0 * ms);
+
+    // Below a millisecond, to the microsecond.
+    traffic::ReplyTimes fast;
+    for (std::int64_t us : {180, 200, 390}) {
+        fast.add(us * 1000);
+    }
+    EXPECT_NEAR(static_cast<double>(*fast.quantile(0.5)), 200'000.0, 1000.0);
+    EXPECT_EQ(fast.count(), 3U);
+}
+
+} // namespace
