@@ -941,12 +941,14 @@ void frmMain::lineLost(const QString& why)
     m_regainedAt = QDateTime();
     m_readyWhenLost = m_state.CommReady;
     describeLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路中断：%1").arg(why));
 }
 
 void frmMain::lineRegained()
 {
     m_regainedAt = QDateTime::currentDateTime();
     describeLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路恢复，已按原设置重新打开"));
     if (!m_readyWhenLost) {
         return;
     }

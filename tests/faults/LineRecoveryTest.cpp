@@ -1,6 +1,7 @@
 #include "FaultWatch.h"
 
 #include "console/MessageTexts.h"
+#include "console/TrafficFeed.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -72,6 +73,18 @@ TEST_F(LineRecovery, PollingGoesOnWithOneMessageForTheLoss)
     const std::size_t before = replies(sensor->log());
     ASSERT_TRUE(waitForLog([&](const auto& log) { return replies(log) >= before + 5; }));
     EXPECT_EQ(boxes.size(), 1U);
+
+    // The line monitor says when the line went and came back, in order.
+    std::vector<std::string> notes;
+    const traffic::TrafficLog& record = window->traffic().log();
+    for (std::uint64_t seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        if (record.entry(seq).kind == traffic::Entry::Kind::Note) {
+            notes.push_back(record.row(seq).meaning);
+        }
+    }
+    ASSERT_EQ(notes.size(), 2U);
+    EXPECT_TRUE(notes[0].starts_with("线路中断")) << notes[0];
+    EXPECT_TRUE(notes[1].starts_with("线路恢复")) << notes[1];
 }
 
 TEST_F(LineRecovery, WithPollingOffTheNextQueryIsAnsweredAgain)
