@@ -4,6 +4,7 @@
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
+#include "console/PanelCacheStyle.h"
 #include "console/PortList.h"
 #include "console/QuietLineGate.h"
 #include "console/ReplyTexts.h"
@@ -271,6 +272,7 @@ void frmMain::buildControls()
     txtValue[0] = makeText(pictureShow, QStringLiteral("txtValue_0"), QStringLiteral("0"),
                            twipsRect(1440, 600, 2295, 780), true);
     txtValue[0]->setFont(designFont(QStringLiteral("SimSun"), 36));
+    txtValue[0]->setStyle(new PanelCacheStyle(txtValue[0]));
     auto* degrees = makeLabel(pictureShow, QStringLiteral("lblDanWei_8"), QStringLiteral("度"),
                               twipsRect(3960, 840, 855, 495));
     degrees->setFont(designFont(QStringLiteral("Arial Black"), 18, true));
@@ -368,6 +370,7 @@ void frmMain::buildControls()
     txtValue[1] = makeText(frame3, QStringLiteral("txtValue_1"), QStringLiteral("0"),
                            twipsRect(1800, 240, 2295, 780), true);
     txtValue[1]->setFont(designFont(QStringLiteral("SimSun"), 36));
+    txtValue[1]->setStyle(new PanelCacheStyle(txtValue[1]));
     makeLabel(frame3, QStringLiteral("lblDanWei_0"),
               QStringLiteral("1个脉冲的时间计数,此处用于调试，调试时将数据长度改为2"),
               twipsRect(4320, 600, 6375, 495));
