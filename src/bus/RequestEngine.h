@@ -124,6 +124,7 @@ private:
     Done m_done;
     Result m_result;
     int m_attemptsLeft = 0;
+    std::uint64_t m_attempt = 0; // counts every attempt sent
     std::chrono::steady_clock::time_point m_sentAt;
     std::vector<std::uint8_t> m_held;
     Tap m_tap;

@@ -246,6 +246,24 @@ TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
     EXPECT_TRUE(err.contains(answered)) << err.toStdString();
 }
 
+// An adapter pulled mid-watch: the program says so, sums up what it read and
+// ends with "no valid reply" instead of polling a dead line.
+TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
+{
+    start();
+    QProcess process;
+    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
+                                   "--interval-ms", "50", "--format", "json"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->log().size() >= 6; }, 20000));
+    m_sensor->dropLine();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains("串口出错")) << err.toStdString();
+    EXPECT_TRUE(err.contains("\"answered\":")) << err.toStdString();
+}
+
 TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
 {
     start();
