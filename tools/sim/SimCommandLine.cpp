@@ -127,7 +127,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
         } else if (option == "--rate") {
             const auto rate = number<int>(value, 1, std::numeric_limits<int>::max());
             if (!rate || !PseudoTerminal::isLineRate(*rate)) {
-                return fail("must be a standard line rate, 300 to 921600 baud");
+                return fail(
+                    "must be a line rate the sensor has: 300 to 921600 baud, 14400 among them");
             }
             command.sensor.lineRate = *rate;
         } else if (option == "--delay-ms") {
