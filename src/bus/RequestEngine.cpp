@@ -76,11 +76,16 @@ void RequestEngine::sendAttempt()
     --m_attemptsLeft;
     m_held.clear();
     wakeAfter(bytesStillDue());
-    const auto& frame = m_request.frame;
+    const auto frame = m_request.frame;
+    const auto attempt = ++m_attempt;
     m_sentAt = Clock::now();
-    writeFrame(frame);
-    m_timeout.start(m_request.timeout + m_wireTime);
     tap(Traffic::Kind::Sent, frame);
+    writeFrame(frame);
+    // A port that fails on the write has ended this attempt already, and its
+    // `done` may have started the next request.
+    if (attempt == m_attempt && busy()) {
+        m_timeout.start(m_request.timeout + m_wireTime);
+    }
 }
 
 void RequestEngine::writeFrame(std::span<const std::uint8_t> frame)

@@ -71,7 +71,9 @@ struct Traffic
 // timers: a reply ends when its content says it is complete and its CRC
 // checks, or when the line has been silent for 3.5 character times; each
 // attempt has a time-out. Nothing blocks and no event loop is nested, so it
-// runs in a window's thread as well as in a command-line program.
+// runs in a window's thread as well as in a command-line program. The port is
+// the engine's while it lives: it sets the terminal's VMIN for each reply and
+// puts it back to QSerialPort's 0 when it goes.
 class RequestEngine : public QObject
 {
     Q_OBJECT
@@ -122,6 +124,7 @@ private:
     Done m_done;
     Result m_result;
     int m_attemptsLeft = 0;
+    std::uint64_t m_attempt = 0; // counts every attempt sent
     std::chrono::steady_clock::time_point m_sentAt;
     std::vector<std::uint8_t> m_held;
     Tap m_tap;

@@ -388,15 +388,17 @@ std::string helpText(Command command)
 应答后再等 MS；上一请求仍在等应答时，其间的节拍跳过。读 N 次（--count，1 到
 1000000000）、S 秒（--duration，1 到 2592000），或直到 Ctrl-C（或 SIGTERM）。
 
-每次请求输出一行：本地时间、序号、状态（ok、timeout、bad_crc、exception）、风向、
-应答时间（毫秒）、异常码，N 大于 1 时还有各寄存器的原始值。
+每次请求输出一行：本地时间、序号、状态（ok、timeout、bad_crc、exception、
+port_error）、风向、应答时间（毫秒）、异常码及其名称，N 大于 1 时还有各寄存器的原始值。
+输出到文件或管道时，每行最迟一秒后写出；到终端时立即写出。
   json：{"time":"...","seq":1,"status":"ok","direction":123.4,"reply_ms":1.234}
-  csv： time,seq,status,direction,reply_ms,exception[,register0,...]
+  csv： time,seq,status,direction,reply_ms,exception,exception_name[,register0,...]
 
 结束时在标准错误输出统计：已发送、应答、CRC 错误、异常、超时的帧数，应答时间的中位数
 与 p99，风向的圆平均与 σθ（Yamartino）。--format json 时统计为一个 JSON 对象。
 
-退出码：0 至少一次有效应答，1 没有有效应答，4 只有异常应答；2、3 同通用。
+退出码：0 至少一次有效应答，1 没有有效应答（或串口中途断开），4 只有异常应答；
+2、3 同通用。
 )";
     case Command::Coefficient:
         return R"(用法：wx7140d coefficient [VALUE] [通用选项]
@@ -405,7 +407,7 @@ std::string helpText(Command command)
 带 VALUE（20 到 60000）：写入寄存器 0x0A05（功能码 6），再读回；读回值不同则失败。
 
   text：量程系数 1000
-  json：{"station":1,"coefficient":1000[,"written":true]}
+  json：{"station":1,"coefficient":1000,"written":false}（写入后为 true）
   csv： station,coefficient,written
 
 退出码：0 完成，1 无有效应答或读回不符，2 用法错误，3 串口无法打开，4 异常应答。

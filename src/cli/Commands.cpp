@@ -100,12 +100,17 @@ std::string exceptionText(std::uint8_t code)
 
 // Prints records in the chosen format: text as the command words it, JSON
 // one object a line, CSV a header before the first row. A terminal gets each
-// line at once; a file or a pipe gets them at most a second late, so a fast
-// poll does not pay a write for every line, and everything at the end.
+// line at once; a file or a pipe gets them within a second, so a fast poll
+// does not pay a write for every line, and everything at the end.
 class Printer
 {
 public:
-    explicit Printer(Format format) : m_format(format), m_terminal(::isatty(1) == 1) {}
+    explicit Printer(Format format) : m_format(format), m_terminal(::isatty(1) == 1)
+    {
+        m_flushLater.setSingleShot(true);
+        m_flushLater.setInterval(std::chrono::seconds(1));
+        QObject::connect(&m_flushLater, &QTimer::timeout, [this] { flush(); });
+    }
     ~Printer() { flush(); }
 
     void print(const Record& record, const std::string& text)
@@ -132,10 +137,10 @@ public:
     void write(const std::string& out)
     {
         std::fwrite(out.data(), 1, out.size(), stdout);
-        const auto now = Clock::now();
-        if (m_terminal || now - m_flushedAt >= std::chrono::seconds(1)) {
+        if (m_terminal) {
             flush();
-            m_flushedAt = now;
+        } else if (!m_flushLater.isActive()) {
+            m_flushLater.start();
         }
     }
 
@@ -147,7 +152,7 @@ private:
     Format m_format;
     bool m_terminal;
     bool m_headerWritten = false;
-    Clock::time_point m_flushedAt{};
+    QTimer m_flushLater;
 };
 
 // Local times for a reading a poll: the date, time and UTC offset are worked

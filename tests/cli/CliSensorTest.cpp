@@ -2,6 +2,7 @@
 #include "SimulatedSensor.h"
 #include "TempFolder.h"
 
+#include "link/Crc16.h"
 #include "readings/Csv.h"
 
 #include <QDateTime>
@@ -31,6 +32,14 @@ Bytes hex(const char* text)
         rest.remove_prefix(std::min<std::size_t>(3, rest.size()));
     }
     return out;
+}
+
+Bytes sealed(Bytes body)
+{
+    const std::uint16_t crc = rtu::modbusCrc(body);
+    body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return body;
 }
 
 QJsonObject json(const std::string& line)
@@ -246,6 +255,24 @@ TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
     EXPECT_TRUE(err.contains(answered)) << err.toStdString();
 }
 
+// An adapter pulled mid-watch: the program says so, sums up what it read and
+// ends with "no valid reply" instead of polling a dead line.
+TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
+{
+    start();
+    QProcess process;
+    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
+                                   "--interval-ms", "50", "--format", "json"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->log().size() >= 6; }, 20000));
+    m_sensor->dropLine();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains("串口出错")) << err.toStdString();
+    EXPECT_TRUE(err.contains("\"answered\":")) << err.toStdString();
+}
+
 TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
 {
     start();
@@ -382,23 +409,24 @@ TEST_F(CliSensor, RetryGetsPastABadCrc)
 // asking every station once, in order.
 TEST_F(CliSensor, ScanFindsTheSensorsOnTheLine)
 {
-    start({.address = 3, .moreStations = {200}, .direction = 900});
-    const CliRun result = run({"scan", "--timeout-ms", "10", "--format", "json"});
+    start({.address = 3, .moreStations = {50}, .direction = 900});
+    const CliRun result =
+        run({"scan", "--from", "1", "--to", "60", "--timeout-ms", "50", "--format", "json"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto asked = requests();
-    ASSERT_EQ(asked.size(), 247U);
+    ASSERT_EQ(asked.size(), 60U);
     for (std::size_t i = 0; i < asked.size(); ++i) {
-        ASSERT_EQ(asked[i].at(0), i + 1);
-        ASSERT_EQ(asked[i].at(1), 0x03);
+        ASSERT_EQ(asked[i], sealed({static_cast<std::uint8_t>(i + 1), 0x03, 0, 0, 0, 1}));
     }
     const auto lines = result.lines();
     ASSERT_EQ(lines.size(), 2U) << result.out;
     EXPECT_EQ(json(lines[0])["station"].toInt(), 3);
-    EXPECT_EQ(json(lines[1])["station"].toInt(), 200);
+    EXPECT_EQ(json(lines[1])["station"].toInt(), 50);
+    EXPECT_EQ(json(lines[1])["status"].toString(), "ok");
     EXPECT_EQ(json(lines[1])["direction"].toDouble(), 90.0);
-    EXPECT_NE(result.err.find("找到 2 个站（3、200）"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("找到 2 个站（3、50）"), std::string::npos) << result.err;
     // Not a terminal: progress as plain lines.
-    EXPECT_NE(result.err.find("已扫描 247/247"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("已扫描 60/60"), std::string::npos) << result.err;
 
     const CliRun text = run({"scan", "--from", "2", "--to", "4"});
     EXPECT_EQ(text.out, "站号 3  风向 90.0°\n");

@@ -329,6 +329,11 @@ struct RefusalCase
     const char* message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ScanRefusal : public ScanWindow, public ::testing::WithParamInterface<RefusalCase>
 {
 };
