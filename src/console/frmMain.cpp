@@ -838,12 +838,10 @@ void frmMain::scanFreesLine()
 
 void frmMain::MSComm1_OnComm()
 {
-    // Every event counts, whatever its kind. The caption follows once the
-    // reply's own counts are in, after the value the operator waits for;
-    // both change before the window next paints.
+    // Every event counts, whatever its kind.
     ++m_state.ErrCount;
+    showCount(lblErrCounter, m_state.ErrCount);
     if (MSComm1->CommEvent() != CommEvents::Receive) {
-        showCount(lblErrCounter, m_state.ErrCount);
         return;
     }
     // Taking the input and discarding whatever else arrived re-arms the port
@@ -851,9 +849,9 @@ void frmMain::MSComm1_OnComm()
     const QByteArray input = MSComm1->Input();
     MSComm1->setInBufferCount(0);
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
-    const rtu::DecodedReply reply = rtu::decodeReply(
-        m_state.ReplyKind, m_state.ReplyLen,
-        std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame, m_replyTaken);
+    const std::span received(data, static_cast<std::size_t>(input.size()));
+    const rtu::DecodedReply reply =
+        rtu::decodeReply(m_state.ReplyKind, m_state.ReplyLen, received, m_lastFrame, m_replyTaken);
     // A reply is taken once: whatever arrives after it, until the next
     // request, is shown and counted but decoded into nothing. A refused frame
     // takes nothing, so the real reply behind it can still be taken.
@@ -861,27 +859,30 @@ void frmMain::MSComm1_OnComm()
         m_replyTaken = true;
     }
 
-    // The value first: laying out the reply's hex text takes longer than
-    // everything else here, and the reading is what the operator waits for.
+    txtState->setPlainText(QString::fromStdString(rtu::replyText(received)));
+    // Why a reply was refused comes first, then what the frame says.
+    const QString why = refusalText(reply.refused);
+    const QString meaning = meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame);
+    txtState->setToolTip(why.isEmpty() ? meaning : why + QLatin1Char('\n') + meaning);
+
     for (const auto& reg : reply.registers) {
+        // Registers beyond the window's two boxes are counted only.
+        QLineEdit* box = reg.index < static_cast<int>(txtValue.size())
+                             ? txtValue[static_cast<std::size_t>(reg.index)]
+                             : nullptr;
+        if (box != nullptr) {
+            box->setText(registerText(reg));
+        }
         if (registerCounts(reg)) {
             ++m_state.ErrCount;
+            showCount(lblErrCounter, m_state.ErrCount);
         }
-        if (reg.index < static_cast<int>(txtValue.size())) {
-            QLineEdit* box = txtValue[static_cast<std::size_t>(reg.index)];
-            box->setText(registerText(reg));
+        if (box != nullptr) {
             QPalette palette = box->palette();
             palette.setColor(QPalette::Text, Qt::black);
             box->setPalette(palette);
         }
     }
-    txtState->setPlainText(QString::fromStdString(
-        rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
-    // Why a reply was refused comes first, then what the frame says.
-    const QString why = refusalText(reply.refused);
-    const QString meaning = meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame);
-    txtState->setToolTip(why.isEmpty() ? meaning : why + QLatin1Char('\n') + meaning);
-    showCount(lblErrCounter, m_state.ErrCount);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
         txtsetValue4->setText(QString::number(*reply.parameterValue));
     }
