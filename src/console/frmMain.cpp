@@ -7,6 +7,7 @@
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
 #include "console/Twips.h"
+#include "console/frmWind.h"
 #include "link/HexText.h"
 #include "link/ReplyDecoder.h"
 #include "serial/CommEvents.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -227,6 +230,9 @@ void frmMain::buildControls()
     setRed(degrees);
     setRed(makeLabel(pictureShow, QStringLiteral("lblDanWei_4"), QString(),
                      twipsRect(6240, 6000, 495, 495)));
+    // In the frame's free strip below the picture box.
+    cmdWind = makeButton(frame2, QStringLiteral("cmdWind"), QStringLiteral("风向趋势…"),
+                         twipsRect(240, 1860, 1455, 345));
 
     auto* frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"),
                              twipsRect(6360, 120, 5835, 780));
@@ -330,6 +336,8 @@ void frmMain::connectHandlers()
     connect(cmdSet4, &QPushButton::clicked, this, [this] { cmdSet_Click(ParamRow); });
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    connect(cmdWind, &QPushButton::clicked, this, &frmMain::cmdWind_Click);
+    connect(this, &frmMain::measurementDecoded, this, &frmMain::recordReading);
 }
 
 QString frmMain::frontLamp() const
@@ -638,6 +646,7 @@ void frmMain::MSComm1_OnComm()
             box->setPalette(palette);
         }
     }
+    announceMeasurement(input, reply);
     txtState->setPlainText(QString::fromStdString(reply.text));
     m_state.ErrCount += reply.extraEvents;
     showCount(lblErrCounter, m_state.ErrCount);
@@ -652,4 +661,53 @@ void frmMain::MSComm1_OnComm()
     if (reply.green) {
         bringForward(imgConnected);
     }
+}
+
+// ---- Readings and the wind window ----------------------------------------------
+
+void frmMain::announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply)
+{
+    // Registers are decoded only from a complete reply whose CRC checks, so
+    // their bytes are all there: byte 0 the station, registers from byte 3,
+    // high byte first.
+    if (reply.registers.empty() || input.size() < 5) {
+        return;
+    }
+    const auto byteAt = [&](int i) { return static_cast<std::uint8_t>(input.at(i)); };
+    const auto first = static_cast<std::uint16_t>(256 * byteAt(3) + byteAt(4));
+    std::optional<std::uint16_t> second;
+    if (reply.registers.size() >= 2 && input.size() >= 7) {
+        second = static_cast<std::uint16_t>(256 * byteAt(5) + byteAt(6));
+    }
+    emit measurementDecoded(byteAt(0), first, second);
+}
+
+void frmMain::recordReading(int station, std::uint16_t first, std::optional<std::uint16_t> second)
+{
+    using namespace std::chrono;
+    readings::Reading reading;
+    reading.monoMs = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    reading.wallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    reading.station = static_cast<std::uint8_t>(station);
+    reading.raw = first;
+    reading.second = second;
+    m_readings.append(reading);
+}
+
+void frmMain::cmdWind_Click()
+{
+    if (m_wind == nullptr) {
+        m_wind = new frmWind(
+            m_readings,
+            [this](const QString& text, QMessageBox::Icon icon) {
+                MsgBox(text, icon, MessageTexts::systemInfo);
+            },
+            m_folder, this);
+        // After recordReading, connected first: the window finds the new
+        // reading in the log.
+        connect(this, &frmMain::measurementDecoded, m_wind, &frmWind::readingsAdded);
+    }
+    m_wind->show();
+    m_wind->raise();
+    m_wind->activateWindow();
 }

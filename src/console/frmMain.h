@@ -3,13 +3,20 @@
 #include "link/LinkState.h"
 #include "link/RequestFrame.h"
 #include "link/RequestPlan.h"
+#include "readings/ReadingsLog.h"
 
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
+
+namespace rtu {
+struct DecodedReply;
+}
 
 class MSComm;
 class QComboBox;
@@ -20,6 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class StatusLamp;
+class frmWind;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -50,6 +58,16 @@ public:
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
     QString frontLamp() const;
+    // Every reading decoded since the start, the newest 24 hours of them.
+    // Writable for benchmarks that need a long history without waiting.
+    const readings::ReadingsLog& readingsLog() const { return m_readings; }
+    readings::ReadingsLog& readingsLog() { return m_readings; }
+
+signals:
+    // A measurement decoded from a complete reply whose CRC checks: the
+    // station that answered, the first register and, when the query read two
+    // or more, the second.
+    void measurementDecoded(int station, std::uint16_t first, std::optional<std::uint16_t> second);
 
 private:
     void buildControls();
@@ -68,6 +86,9 @@ private:
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
     void OpenOnComm();
+    void cmdWind_Click();
+    void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
+    void recordReading(int station, std::uint16_t first, std::optional<std::uint16_t> second);
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
@@ -124,4 +145,8 @@ private:
 
     QLineEdit* txtCommand = nullptr;
     QPlainTextEdit* txtState = nullptr;
+
+    QPushButton* cmdWind = nullptr;
+    readings::ReadingsLog m_readings;
+    frmWind* m_wind = nullptr; // built when first opened
 };
