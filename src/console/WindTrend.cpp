@@ -125,7 +125,10 @@ void WindTrend::paintEvent(QPaintEvent* event)
     const double bottom = area.bottom() + 0.5;
     const double scale = (area.height() - 1) / 360.0;
     std::vector<QLineF> lines;
-    for (const readings::Stroke& s : m_trend->strokes()) {
+    // Every column right of the dirty part's left edge: a line into one of
+    // them may cross the dirty part.
+    const int fromColumn = static_cast<int>(dirty.left() - left) - 1;
+    for (const readings::Stroke& s : m_trend->strokes(fromColumn)) {
         const double x0 = left + s.x0;
         const double x1 = left + s.x1;
         if (std::max(x0, x1) < dirty.left() - 1 || std::min(x0, x1) > dirty.right() + 1) {

@@ -95,20 +95,21 @@ void frmWind::buildControls()
     auto* stats =
         named(new QGroupBox(QStringLiteral("统计"), this), QStringLiteral("fraStatistics"));
     stats->setGeometry(840, 44, 150, 280);
-    const auto statLabel = [&](const char* name, int top) {
+    // A caption and, beneath it, the figure alone: the figure that changes
+    // with every reading is a short run of digits to lay out.
+    const auto statLabel = [&](const char* name, const QString& caption, int top, int lines) {
+        auto* title = new QLabel(caption, stats);
+        title->setGeometry(10, top, 136, 20);
         auto* label = named(new QLabel(stats), QString::fromLatin1(name));
-        label->setGeometry(10, top, 136, 44);
-        label->setWordWrap(true);
+        label->setGeometry(10, top + 20, 136, 20 * lines);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     };
-    lblCount = statLabel("lblCount", 26);
-    lblMean = statLabel("lblMean", 76);
-    lblSigma = statLabel("lblSigma", 126);
-    lblArc = statLabel("lblArc", 176);
-    lblArc->setGeometry(10, 176, 136, 60);
-    lblOutOfRange = statLabel("lblOutOfRange", 240);
-    lblOutOfRange->setGeometry(10, 240, 136, 30);
+    lblSpanCount = statLabel("lblSpanCount", QStringLiteral("读数个数"), 24, 1);
+    lblMean = statLabel("lblMean", QStringLiteral("平均风向"), 68, 1);
+    lblSigma = statLabel("lblSigma", QStringLiteral("标准差 σθ（Yamartino）"), 112, 1);
+    lblArc = statLabel("lblArc", QStringLiteral("覆盖全部读数的最小弧"), 156, 2);
+    lblOutOfRange = statLabel("lblOutOfRange", QStringLiteral("超出量程（不计入）"), 220, 1);
 
     auto* marks =
         named(new QGroupBox(QStringLiteral("参考标记"), this), QStringLiteral("fraMarks"));
@@ -210,16 +211,14 @@ void frmWind::showStatistics()
     const readings::SpanTracker& span = chosenSpan();
     const readings::DirectionSummary s = span.directions().summary();
     const QString none = QStringLiteral("—");
-    setIfChanged(lblCount, QStringLiteral("读数个数\n%1").arg(s.count));
-    setIfChanged(lblMean, QStringLiteral("平均风向\n%1").arg(s.mean ? degreesText(*s.mean) : none));
-    setIfChanged(
-        lblSigma,
-        QStringLiteral("标准差 σθ（Yamartino）\n%1").arg(s.sigma ? degreesText(*s.sigma) : none));
-    setIfChanged(lblArc, s.arc ? QStringLiteral("覆盖弧\n%1 – %2\n宽 %3")
+    setIfChanged(lblSpanCount, QString::number(s.count));
+    setIfChanged(lblMean, s.mean ? degreesText(*s.mean) : none);
+    setIfChanged(lblSigma, s.sigma ? degreesText(*s.sigma) : none);
+    setIfChanged(lblArc, s.arc ? QStringLiteral("%1 – %2\n宽 %3")
                                      .arg(degreesText(s.arc->from), degreesText(s.arc->to),
                                           degreesText(s.arc->width))
-                               : QStringLiteral("覆盖弧\n—"));
-    setIfChanged(lblOutOfRange, QStringLiteral("超出量程：%1").arg(span.outOfRange()));
+                               : none);
+    setIfChanged(lblOutOfRange, QString::number(span.outOfRange()));
 }
 
 void frmWind::cboSpan_Click(int)

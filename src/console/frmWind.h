@@ -74,7 +74,7 @@ private:
     QLabel* lblLatest = nullptr;
     QComboBox* cboSpan = nullptr;
     WindTrend* plotWind = nullptr;
-    QLabel* lblCount = nullptr;
+    QLabel* lblSpanCount = nullptr;
     QLabel* lblMean = nullptr;
     QLabel* lblSigma = nullptr;
     QLabel* lblArc = nullptr;

@@ -72,14 +72,15 @@ TrendColumn TrendColumns::column(int i) const
     return c.bucket == bucket ? c : TrendColumn{};
 }
 
-std::vector<Stroke> TrendColumns::strokes() const
+std::vector<Stroke> TrendColumns::strokes(int fromColumn) const
 {
     std::vector<Stroke> out;
     if (!m_any) {
         return out;
     }
-    out.reserve(static_cast<std::size_t>(m_columns) * 2);
-    for (int i = 0; i < m_columns; ++i) {
+    const int from = std::clamp(fromColumn, 0, m_columns);
+    out.reserve(static_cast<std::size_t>(m_columns - from) * 2);
+    for (int i = from; i < m_columns; ++i) {
         const TrendColumn c = column(i);
         if (c.count == 0) {
             continue;

@@ -67,7 +67,10 @@ public:
     // What to draw: the column's range and the line from the reading before,
     // each split where it crosses north, so that no stroke runs across the
     // plot. At most a few strokes per column, whatever the history.
-    std::vector<Stroke> strokes() const;
+    std::vector<Stroke> strokes() const { return strokes(0); }
+    // The strokes of the columns from `fromColumn` to the newest, lines into
+    // them included: what a repaint of the right-hand part of the plot needs.
+    std::vector<Stroke> strokes(int fromColumn) const;
 
 private:
     std::int64_t bucketOf(std::int64_t monoMs) const;

@@ -48,9 +48,9 @@ TEST_F(ReadingsTest, OnlyIntactMeasurementsBecomeReadings)
     EXPECT_TRUE(dial->outOfRange());
     EXPECT_FALSE(dial->needle());
     EXPECT_EQ(text("lblLatest"), "6553.5° 超出量程");
-    EXPECT_TRUE(text("lblCount").endsWith("\n1")) << "the out-of-range one left out";
-    EXPECT_EQ(text("lblOutOfRange"), "超出量程：1");
-    EXPECT_TRUE(text("lblMean").endsWith("359.9°"));
+    EXPECT_EQ(text("lblSpanCount"), "1") << "the out-of-range one left out";
+    EXPECT_EQ(text("lblOutOfRange"), "1");
+    EXPECT_EQ(text("lblMean"), "359.9°");
 }
 
 TEST_F(ReadingsTest, TwoRegistersGiveTheSecondAndTheStation)

@@ -76,10 +76,11 @@ TEST_F(WindWindow, DialStatisticsAndAMarkShowTheSensorsDirection)
     ASSERT_TRUE(dial->arc());
     EXPECT_DOUBLE_EQ(dial->arc()->from, 359.5);
     EXPECT_EQ(text("lblLatest"), "359.5°");
-    EXPECT_TRUE(text("lblMean").endsWith("359.5°")) << text("lblMean").toStdString();
-    EXPECT_TRUE(text("lblSigma").endsWith("0.0°")) << text("lblSigma").toStdString();
+    EXPECT_EQ(text("lblMean"), "359.5°");
+    EXPECT_EQ(text("lblSigma"), "0.0°");
     EXPECT_TRUE(text("lblArc").contains("359.5° – 359.5°")) << text("lblArc").toStdString();
-    EXPECT_EQ(text("lblOutOfRange"), "超出量程：0");
+    EXPECT_EQ(text("lblOutOfRange"), "0");
+    EXPECT_EQ(text("lblSpanCount").toULongLong(), wind->chosenSpan().directions().count());
 
     // The vane set to 1 degree and the sensor reading 359.5: -1.5, not 358.5.
     type("txtRefAngle", "1");
@@ -154,7 +155,7 @@ TEST_F(WindWindow, HistoryIsThereWhenFirstOpenedAndFollowedOnlyWhileOpen)
     EXPECT_EQ(wind->span(2).directions().count(), log.size()) << "the hour holds them all";
     EXPECT_GE(wind->span(0).directions().count(), 20U);
     EXPECT_LT(wind->span(0).directions().count(), log.size() - 100 + 5);
-    EXPECT_TRUE(text("lblMean").endsWith("90.0°"));
+    EXPECT_EQ(text("lblMean"), "90.0°");
 
     // The span selector by keyboard: the hour mixes east and south.
     auto* spans = control<QComboBox>("cboSpan");
@@ -162,7 +163,7 @@ TEST_F(WindWindow, HistoryIsThereWhenFirstOpenedAndFollowedOnlyWhileOpen)
     QTest::keyClick(spans, Qt::Key_Down);
     QTest::keyClick(spans, Qt::Key_Down);
     ASSERT_EQ(spans->currentIndex(), 2);
-    EXPECT_FALSE(text("lblMean").endsWith("90.0°")) << text("lblMean").toStdString();
+    EXPECT_NE(text("lblMean"), "90.0°");
     EXPECT_TRUE(text("lblArc").contains("90.0° – 180.0°")) << text("lblArc").toStdString();
 
     wind->close();
