@@ -6,12 +6,14 @@
 // The wind window's figures, each printed as one line of key=value pairs.
 //   --cpu     the real window polls the simulated sensor (in this process)
 //             every 50 ms for S seconds (default 30) with an hour of readings
-//             already in its log; "open" with the wind window open on the
-//             1-hour trend, "closed" without it. CPU per poll of the window's
-//             thread (gui_ms_per_poll) and of the whole process, the sensor's
-//             thread included (process_ms_per_poll).
-//   --repaint the trend repainted 400 times on each span, with 1 minute and
-//             with 1 hour of readings behind it: microseconds per repaint.
+//             already in its log, the direction changing with every reply;
+//             "open" with the wind window open beside it on the 1-hour
+//             trend, "closed" without it. CPU per poll: of every thread but
+//             the sensor's (tool_ms_per_poll), of the window's thread alone
+//             (gui_ms_per_poll), of the whole process (process_ms_per_poll).
+//   --repaint the trend repainted on each span, with 1 minute and with 1 hour
+//             of readings behind it: microseconds per repaint, with the
+//             flush to the display (trend_*) and the drawing alone (draw_*).
 //   --open    an hour of readings in the log, then "风向趋势…" pressed: time
 //             to the end of the wind window's first paint (ms).
 //   --memory  24 hours of readings at 50 ms (1,728,000) appended to a
@@ -40,6 +42,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <chrono>
@@ -83,7 +86,15 @@ double residentMb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-// `minutes` of readings at 50 ms ending now, wandering round north and back.
+// Where the vane points at the n-th poll: it swings back and forth, ±40
+// degrees about south in about 9 s, so every reply moves the needle.
+std::uint16_t swingAt(long long n)
+{
+    return static_cast<std::uint16_t>(
+        std::lround(1800 + 400 * std::sin(static_cast<double>(n) / 30.0) + n % 3));
+}
+
+// `minutes` of readings at 50 ms ending now, the vane swinging as above.
 void fill(readings::ReadingsLog& log, int minutes)
 {
     const std::int64_t end = nowMs();
@@ -95,9 +106,7 @@ void fill(readings::ReadingsLog& log, int minutes)
         r.station = 1;
         // Counted back from the newest, so the last minute is the same
         // whatever the history behind it.
-        const int back = count - i;
-        const double wander = 40.0 * std::sin(back / 700.0) + 8.0 * std::sin(back / 13.0);
-        r.raw = static_cast<std::uint16_t>(std::lround(readings::normalized(wander) * 10) % 3600);
+        r.raw = swingAt(-(count - i));
         log.append(r);
     }
 }
@@ -108,6 +117,8 @@ struct Setup
     std::unique_ptr<sim::SimulatedSensor> sensor;
     std::unique_ptr<frmMain> window;
     int boxes = 0;
+    int heard = 0; // on the sensor's thread only
+    std::atomic<double> sensorCpuMs{0};
 
     bool start()
     {
@@ -119,6 +130,16 @@ struct Setup
         sim::SensorOptions options;
         options.direction = 100;
         sensor = std::make_unique<sim::SimulatedSensor>(folder.path().toStdString(), 4, options);
+        // Every reply carries a new direction: the needle and the value box
+        // move at every poll.
+        sensor->setListener([this](const sim::Exchange& entry) {
+            if (entry.kind == sim::Exchange::Kind::Request) {
+                sensor->setDirection(swingAt(++heard));
+            }
+            // The sensor's own CPU, to take out of the process's: it stands
+            // for a device on the line, not for the tool.
+            sensorCpuMs = cpuMs(RUSAGE_THREAD);
+        });
         window = std::make_unique<frmMain>(folder.path(),
                                            [this](const frmMain::MessageBoxRequest&) { ++boxes; });
         window->show();
@@ -137,6 +158,8 @@ struct Setup
     {
         find<QPushButton>("cmdWind")->click();
         auto* wind = window->findChild<frmWind*>();
+        // Beside the main window, as an operator would put it, not over it.
+        wind->move(window->frameGeometry().bottomLeft() + QPoint(0, 30));
         while (wind->windowHandle() == nullptr || !wind->windowHandle()->isExposed()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
@@ -155,6 +178,7 @@ struct Setup
 
 int cpu(bool open, int seconds)
 {
+
     Setup s;
     if (!s.start()) {
         std::fprintf(stderr, "wx-bench-wind: the window did not start\n");
@@ -171,9 +195,11 @@ int cpu(bool open, int seconds)
     s.sensor->clearLog();
     const double gui0 = cpuMs(RUSAGE_THREAD);
     const double all0 = cpuMs(RUSAGE_SELF);
+    const double sensor0 = s.sensorCpuMs;
     s.settle(seconds * 1000);
     const double gui1 = cpuMs(RUSAGE_THREAD);
     const double all1 = cpuMs(RUSAGE_SELF);
+    const double sensor1 = s.sensorCpuMs;
     std::size_t polls = 0;
     for (const auto& entry : s.sensor->log()) {
         polls += entry.kind == sim::Exchange::Kind::Request ? 1 : 0;
@@ -184,12 +210,13 @@ int cpu(bool open, int seconds)
         return 1;
     }
     const auto* wind = s.window->findChild<frmWind*>();
-    std::printf("window=%s polls=%zu rate=%.3f gui_ms_per_poll=%.4f process_ms_per_poll=%.4f "
-                "hour_readings=%zu boxes=%d\n",
+    const auto perPoll = [&](double ms) { return ms / static_cast<double>(polls); };
+    std::printf("window=%s polls=%zu rate=%.3f tool_ms_per_poll=%.4f gui_ms_per_poll=%.4f "
+                "process_ms_per_poll=%.4f hour_readings=%zu boxes=%d\n",
                 open ? "open" : "closed", polls, static_cast<double>(polls) / seconds,
-                (gui1 - gui0) / static_cast<double>(polls),
-                (all1 - all0) / static_cast<double>(polls),
-                wind != nullptr ? wind->span(2).directions().count() : 0, s.boxes);
+                perPoll((all1 - all0) - (sensor1 - sensor0)), perPoll(gui1 - gui0),
+                perPoll(all1 - all0), wind != nullptr ? wind->span(2).directions().count() : 0,
+                s.boxes);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "console/WindDial.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,9 +40,15 @@ void WindDial::setDirection(double degrees)
     if (m_needle == degrees && !m_outOfRange) {
         return;
     }
+    if (m_outOfRange) {
+        update();
+    } else {
+        // Only where the needle was and where it goes: the rest of the face
+        // stays on screen as it is.
+        update(needleArea(m_needle) + needleArea(degrees));
+    }
     m_needle = degrees;
     m_outOfRange = false;
-    update();
 }
 
 void WindDial::setOutOfRange()
@@ -62,18 +69,38 @@ void WindDial::setArc(std::optional<readings::Arc> arc)
         return;
     }
     m_arc = arc;
+    m_layer = QImage();
     update();
 }
 
 void WindDial::resizeEvent(QResizeEvent*)
 {
-    m_face = QPixmap();
+    m_face = QImage();
+    m_layer = QImage();
+}
+
+QPolygonF WindDial::needlePolygon(double degrees, double margin) const
+{
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const double radius = std::min(width(), height()) / 2.0 - 4;
+    return QPolygonF({onCircle(centre, radius - 14 + margin, degrees),
+                      onCircle(centre, 6 + margin, degrees - 90),
+                      onCircle(centre, radius * 0.3 + margin, degrees + 180),
+                      onCircle(centre, 6 + margin, degrees + 90)});
+}
+
+QRegion WindDial::needleArea(std::optional<double> degrees) const
+{
+    if (!degrees) {
+        return {};
+    }
+    return needlePolygon(*degrees, 3).boundingRect().toAlignedRect();
 }
 
 void WindDial::paintFace()
 {
     const qreal ratio = devicePixelRatioF();
-    m_face = QPixmap(size() * ratio);
+    m_face = QImage(size() * ratio, kLayerFormat);
     m_face.setDevicePixelRatio(ratio);
     m_face.fill(palette().color(QPalette::Window));
     QPainter p(&m_face);
@@ -101,43 +128,52 @@ void WindDial::paintFace()
     }
 }
 
-void WindDial::paintEvent(QPaintEvent*)
+void WindDial::paintLayer()
 {
     if (m_face.isNull()) {
         paintFace();
     }
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_face);
+    m_layer = m_face.copy();
+    if (!m_arc) {
+        return;
+    }
+    QPainter p(&m_layer);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
     const double radius = std::min(width(), height()) / 2.0 - 4;
+    // Qt's angles run counter-clockwise from three o'clock.
+    const double outer = radius - 13;
+    const double inner = radius - 44;
+    const QRectF outerBox(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
+    const QRectF innerBox(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
+    const double start = 90.0 - m_arc->from;
+    const double sweep = -std::max(m_arc->width, 0.5);
+    QPainterPath band;
+    band.arcMoveTo(outerBox, start);
+    band.arcTo(outerBox, start, sweep);
+    band.arcTo(innerBox, start + sweep, -sweep);
+    band.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(arcColour);
+    p.drawPath(band);
+}
 
-    if (m_arc) {
-        // Qt's angles run counter-clockwise from three o'clock, in 16ths.
-        const double inner = radius - 44;
-        QPainterPath band;
-        const QRectF outerBox(centre.x() - radius + 13, centre.y() - radius + 13, 2 * (radius - 13),
-                              2 * (radius - 13));
-        const QRectF innerBox(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
-        const double start = 90.0 - m_arc->from;
-        const double sweep = -std::max(m_arc->width, 0.5);
-        band.arcMoveTo(outerBox, start);
-        band.arcTo(outerBox, start, sweep);
-        band.arcTo(innerBox, start + sweep, -sweep);
-        band.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(arcColour);
-        p.drawPath(band);
+void WindDial::paintEvent(QPaintEvent* event)
+{
+    if (m_layer.isNull()) {
+        paintLayer();
     }
+    QPainter p(this);
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect& r : event->region()) {
+        p.drawImage(r, m_layer, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() / 2.0, height() / 2.0);
     if (m_needle) {
-        const QPointF tip = onCircle(centre, radius - 14, *m_needle);
-        const QPointF tail = onCircle(centre, radius * 0.3, *m_needle + 180);
-        const QPointF left = onCircle(centre, 6, *m_needle - 90);
-        const QPointF right = onCircle(centre, 6, *m_needle + 90);
-        const QPointF needle[] = {tip, left, tail, right};
         p.setPen(QPen(needleColour.darker(130), 1));
         p.setBrush(needleColour);
-        p.drawPolygon(needle, 4);
+        p.drawPolygon(needlePolygon(*m_needle, 0));
         p.setBrush(Qt::darkGray);
         p.drawEllipse(centre, 4, 4);
     } else if (m_outOfRange) {

@@ -2,7 +2,9 @@
 
 #include "readings/CircularStats.h"
 
-#include <QPixmap>
+#include <QImage>
+#include <QPolygonF>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -34,8 +36,16 @@ protected:
 
 private:
     void paintFace();
+    void paintLayer();
+    QPolygonF needlePolygon(double degrees, double margin) const;
+    // What a move of the needle to or from `degrees` repaints.
+    QRegion needleArea(std::optional<double> degrees) const;
 
-    QPixmap m_face; // the unchanging face, drawn once per size
+    // In the format of the window's backing store, so that a repaint is a
+    // plain copy of pixels.
+    static constexpr QImage::Format kLayerFormat = QImage::Format_ARGB32_Premultiplied;
+    QImage m_face;  // the unchanging face, drawn once per size
+    QImage m_layer; // the face with the arc, drawn again when the arc changes
     std::optional<double> m_needle;
     bool m_outOfRange = false;
     std::optional<readings::Arc> m_arc;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <chrono>
 
@@ -64,6 +65,10 @@ frmWind::frmWind(const readings::ReadingsLog& log, Message message, const QStrin
         return QFileDialog::getSaveFileName(this, caption, proposed,
                                             QStringLiteral("CSV 文件 (*.csv)"));
     };
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_refreshTimer, &QTimer::timeout, this, &frmWind::refresh);
     buildControls();
 }
 
@@ -80,6 +85,9 @@ void frmWind::buildControls()
     big.setPointSizeF(20);
     big.setBold(true);
     lblLatest->setFont(big);
+    // Filling its own background, a change repaints the label alone rather
+    // than the window beneath it too.
+    lblLatest->setAutoFillBackground(true);
 
     auto* spanCaption = new QLabel(QStringLiteral("时间跨度"), this);
     spanCaption->setGeometry(300, 14, 64, 22);
@@ -169,8 +177,7 @@ void frmWind::showEvent(QShowEvent* event)
         span.reset(m_log);
     }
     plotWind->setTrend(&chosenSpan().trend());
-    showLatest();
-    showStatistics();
+    refresh();
     QWidget::showEvent(event);
 }
 
@@ -182,6 +189,21 @@ void frmWind::readingsAdded()
     for (auto& span : m_spans) {
         span.follow(m_log);
     }
+    // Drawn with a reading once the last drawing is old enough (a little
+    // early rather than a poll late); otherwise when the next reading comes,
+    // or after a while when none does, so the last one is always shown.
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kRefreshMs;
+    if (since >= kRefreshMs - kRefreshMs / 10) {
+        refresh();
+    } else if (!m_refreshTimer->isActive()) {
+        m_refreshTimer->start(kRefreshMs);
+    }
+}
+
+void frmWind::refresh()
+{
+    m_refreshTimer->stop();
+    m_sinceRefresh.start();
     showLatest();
     showStatistics();
     plotWind->trendChanged();

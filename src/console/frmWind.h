@@ -3,6 +3,7 @@
 #include "readings/Records.h"
 #include "readings/SpanTracker.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class WindDial;
 class WindTrend;
 
@@ -37,6 +39,10 @@ public:
     static constexpr std::array<long long, 3> kSpansMs = {60'000, 600'000, 3'600'000};
     // A mark is the mean of the readings of this long before it.
     static constexpr long long kMarkMs = 2000;
+    // The window draws what the readings did about this often at most:
+    // polling every 50 ms, every other reading is drawn; slower, every one.
+    // The statistics and the trend take in every reading whatever the rate.
+    static constexpr int kRefreshMs = 100;
 
     frmWind(const readings::ReadingsLog& log, Message message, const QString& folder,
             QWidget* parent = nullptr);
@@ -58,6 +64,7 @@ private:
     void cmdMark_Click();
     void cmdSaveReadings_Click();
     void cmdSaveMarks_Click();
+    void refresh();
     void showLatest();
     void showStatistics();
     void save(const QString& caption, const QString& proposed, const std::string& bytes,
@@ -69,6 +76,8 @@ private:
     FileChooser m_chooseFile;
     std::array<readings::SpanTracker, 3> m_spans;
     std::vector<readings::Mark> m_marks;
+    QTimer* m_refreshTimer = nullptr;
+    QElapsedTimer m_sinceRefresh;
 
     WindDial* dialWind = nullptr;
     QLabel* lblLatest = nullptr;

@@ -80,7 +80,6 @@ TEST_F(WindWindow, DialStatisticsAndAMarkShowTheSensorsDirection)
     EXPECT_EQ(text("lblSigma"), "0.0°");
     EXPECT_TRUE(text("lblArc").contains("359.5° – 359.5°")) << text("lblArc").toStdString();
     EXPECT_EQ(text("lblOutOfRange"), "0");
-    EXPECT_EQ(text("lblSpanCount").toULongLong(), wind->chosenSpan().directions().count());
 
     // The vane set to 1 degree and the sensor reading 359.5: -1.5, not 358.5.
     type("txtRefAngle", "1");
@@ -96,6 +95,10 @@ TEST_F(WindWindow, DialStatisticsAndAMarkShowTheSensorsDirection)
     EXPECT_EQ(text("lblMaxError"), "最大绝对误差：1.5°");
     EXPECT_TRUE(boxes.empty());
     stopPolling();
+    // Drawn at most every kRefreshMs, the last reading too.
+    EXPECT_TRUE(waitFor([&] {
+        return text("lblSpanCount").toULongLong() == wind->chosenSpan().directions().count();
+    }));
 
     // The readings of the span read back row for row.
     savePath = QDir(folder.path()).filePath("readings.csv");
