@@ -40,7 +40,7 @@ QRect WindTrend::plotArea() const
 void WindTrend::setTrend(const readings::TrendColumns* trend)
 {
     m_trend = trend;
-    m_background = QPixmap();
+    m_background = QImage();
     m_paintedNewest = -1;
     update();
 }
@@ -65,13 +65,13 @@ void WindTrend::trendChanged()
 
 void WindTrend::resizeEvent(QResizeEvent*)
 {
-    m_background = QPixmap();
+    m_background = QImage();
 }
 
 void WindTrend::paintBackground()
 {
     const qreal ratio = devicePixelRatioF();
-    m_background = QPixmap(size() * ratio);
+    m_background = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     m_background.setDevicePixelRatio(ratio);
     m_background.fill(palette().color(QPalette::Window));
     QPainter p(&m_background);
@@ -110,9 +110,9 @@ void WindTrend::paintEvent(QPaintEvent* event)
     }
     QPainter p(this);
     const QRect dirty = event->rect();
-    p.drawPixmap(dirty, m_background,
-                 QRectF(QPointF(dirty.topLeft()) * devicePixelRatioF(),
-                        QSizeF(dirty.size()) * devicePixelRatioF()));
+    p.drawImage(dirty, m_background,
+                QRectF(QPointF(dirty.topLeft()) * devicePixelRatioF(),
+                       QSizeF(dirty.size()) * devicePixelRatioF()));
     if (m_trend == nullptr) {
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 namespace readings {
@@ -43,5 +43,7 @@ private:
     int m_columns;
     const readings::TrendColumns* m_trend = nullptr;
     long long m_paintedNewest = -1;
-    QPixmap m_background; // grid and axes, drawn once per size and span
+    // Grid and axes, drawn once per size and span, in the format of the
+    // window's backing store so that a repaint copies it as it is.
+    QImage m_background;
 };
