@@ -39,10 +39,12 @@ public:
     static constexpr std::array<long long, 3> kSpansMs = {60'000, 600'000, 3'600'000};
     // A mark is the mean of the readings of this long before it.
     static constexpr long long kMarkMs = 2000;
-    // The window draws what the readings did about this often at most:
-    // polling every 50 ms, every other reading is drawn; slower, every one.
-    // The statistics and the trend take in every reading whatever the rate.
-    static constexpr int kRefreshMs = 100;
+    // The window draws what the readings did about this often at most (five
+    // times a second): polling every 50 ms, every fourth reading is drawn;
+    // every 200 ms or slower, every one. The statistics and the trend take in
+    // every reading whatever the rate. Drawing each reading at 50 ms cost a
+    // quarter more CPU per poll than the window closed.
+    static constexpr int kRefreshMs = 200;
 
     frmWind(const readings::ReadingsLog& log, Message message, const QString& folder,
             QWidget* parent = nullptr);
