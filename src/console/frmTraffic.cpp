@@ -1,7 +1,9 @@
 #include "console/frmTraffic.h"
 
+#include "console/FrameTable.h"
 #include "console/MessageTexts.h"
 #include "console/SaveAtomically.h"
+#include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
 #include "console/TrafficModel.h"
 
@@ -26,9 +28,10 @@
 
 namespace {
 
-// New rows reach the table at most this often: a batch per repaint, however
-// fast the line runs.
-constexpr int kBatchMs = 100;
+// New rows reach the table at most this often, a batch a repaint, however
+// fast the line runs: four repaints a second keep the monitor's share of a
+// 50 ms poll's CPU small (each new row is drawn once, as it scrolls in).
+constexpr int kBatchMs = 250;
 
 QString count(std::uint64_t value)
 {
@@ -69,9 +72,10 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     cmdSave->setToolTip(QStringLiteral("将全部记录保存为 CSV 文件"));
 
     m_model = new TrafficModel(feed.log(), this);
-    lstFrames = new QTableView(this);
+    lstFrames = new FrameTable(this);
     lstFrames->setObjectName(QStringLiteral("lstFrames"));
     lstFrames->setModel(m_model);
+    lstFrames->setItemDelegate(new TrafficDelegate(*m_model, lstFrames));
     lstFrames->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstFrames->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstFrames->setWordWrap(false);
