@@ -18,8 +18,14 @@ FrameTable::FrameTable(QWidget* parent) : QTableView(parent)
 void FrameTable::onRowCountChanged(int oldCount, int newCount)
 {
     if (newCount < oldCount || oldCount == 0) {
-        m_onlyAppended = false;
+        // Rows dropped off the front: every row on screen moves, so the full
+        // layout and repaint are needed, and they take in any rows appended
+        // with them.
+        m_fullLayoutPending = true;
         rowCountChanged(oldCount, newCount);
+        return;
+    }
+    if (m_fullLayoutPending) {
         return;
     }
     m_onlyAppended = true;
@@ -36,9 +42,10 @@ void FrameTable::onRowCountChanged(int oldCount, int newCount)
 
 void FrameTable::doItemsLayout()
 {
-    if (m_onlyAppended) {
-        m_onlyAppended = false;
-        return;
+    const bool skip = m_onlyAppended && !m_fullLayoutPending;
+    m_onlyAppended = false;
+    m_fullLayoutPending = false;
+    if (!skip) {
+        QTableView::doItemsLayout();
     }
-    QTableView::doItemsLayout();
 }

@@ -20,4 +20,5 @@ private:
     void onRowCountChanged(int oldCount, int newCount);
 
     bool m_onlyAppended = false;
+    bool m_fullLayoutPending = false;
 };
