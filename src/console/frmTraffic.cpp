@@ -150,7 +150,12 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     showCounters();
 }
 
-frmTraffic::~frmTraffic() = default;
+frmTraffic::~frmTraffic()
+{
+    // The scroll bar outlives this part of the window while the widgets
+    // beneath are torn down, and reports its range shrinking as it goes.
+    lstFrames->verticalScrollBar()->disconnect(this);
+}
 
 void frmTraffic::showEvent(QShowEvent* event)
 {
