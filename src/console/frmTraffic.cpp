@@ -28,10 +28,13 @@
 
 namespace {
 
-// New rows reach the table at most this often, a batch a repaint, however
-// fast the line runs: four repaints a second keep the monitor's share of a
-// 50 ms poll's CPU small (each new row is drawn once, as it scrolls in).
-constexpr int kBatchMs = 250;
+// New rows reach the table in batches. A frame after a quiet spell shows
+// almost at once (soon enough to take its reply with it); while frames keep
+// coming, a batch follows the one before no sooner than a second later, so
+// the monitor adds little to a 50 ms poll's CPU: each batch costs a repaint
+// of the rows that scroll in, the scroll bar and the counters.
+constexpr int kSoonMs = 30;
+constexpr int kBatchGapMs = 1000;
 
 QString count(std::uint64_t value)
 {
@@ -124,7 +127,6 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     layout->addWidget(lstFrames, 1);
 
     m_batch.setSingleShot(true);
-    m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &frmTraffic::syncNow);
     connect(&feed, &TrafficFeed::changed, this, &frmTraffic::onChanged);
     connect(cmdPause, &QPushButton::clicked, this, &frmTraffic::cmdPause_Click);
@@ -166,14 +168,17 @@ void frmTraffic::showEvent(QShowEvent* event)
 void frmTraffic::onChanged()
 {
     // Hidden, the window takes nothing; it catches up when shown again.
-    if (isVisible() && !m_batch.isActive()) {
-        m_batch.start();
+    if (!isVisible() || m_batch.isActive()) {
+        return;
     }
+    const qint64 since = m_lastSync.isValid() ? m_lastSync.elapsed() : kBatchGapMs;
+    m_batch.start(static_cast<int>(std::max<qint64>(kSoonMs, kBatchGapMs - since)));
 }
 
 void frmTraffic::syncNow()
 {
     m_batch.stop();
+    m_lastSync.start();
     m_model->sync(m_feed.log().takeChangedFrom());
     showCounters();
 }
