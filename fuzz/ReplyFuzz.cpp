@@ -50,18 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const rtu::DecodedReply out = rtu::decodeReply(kind, replyLen, received, request);
 
-    // Whatever came, the reply text shows all of it and nothing else.
-    require(out.text.size() == 3 * received.size());
-    // Values only ever come from a complete reply whose CRC checks.
-    if (!out.registers.empty() || out.extraEvents != 0) {
-        require(kind == rtu::ReplyKind::Measurement && intact(replyLen, received));
+    // Values only ever come from a complete reply whose CRC checks, and
+    // whose station and function code are those of the request.
+    const bool answers = request.size() >= 6 && intact(replyLen, received) &&
+                         received[0] == request[0] && received[1] == request[1];
+    if (!out.registers.empty()) {
+        require(kind == rtu::ReplyKind::Measurement && answers);
         require(out.registers.size() <= received.size() / 2);
     }
     if (out.parameterValue) {
-        require(kind == rtu::ReplyKind::ParameterRead && intact(replyLen, received));
+        require(kind == rtu::ReplyKind::ParameterRead && answers);
     }
     if (out.address) {
-        require(kind == rtu::ReplyKind::Address && received.size() > 3);
+        require(kind == rtu::ReplyKind::Address && received.size() >= 6);
     }
+    require(out.green == (out.refused.fault == rtu::ReplyFault::None));
     return 0;
 }

@@ -5,6 +5,7 @@
 // The window's own texts for its message boxes, exactly as operators know them.
 namespace MessageTexts {
 inline const QString appTitle = QStringLiteral("WX7140D风向传感器工具软件");
+inline const QString lampTip = QStringLiteral("数据采集通讯状态指示");
 
 inline const QString badStation = QStringLiteral("你输入的设备地址格式有误!");
 inline const QString badFunction = QStringLiteral("你输入的功能码格式有误!");

@@ -8,11 +8,15 @@ std::optional<double> numberOf(const QString& text)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!pattern.match(text).hasMatch()) {
+    // A Chinese input method in full-width mode types "１２．５" and "－３":
+    // compatibility normalisation gives their ASCII forms.
+    const QString plain = text.normalized(QString::NormalizationForm_KC);
+    if (!pattern.match(plain).hasMatch()) {
         return std::nullopt;
     }
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    // QString::toDouble reads the C locale's form whatever the system's is.
+    const double value = plain.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
+#include "link/QuietLine.h"
 
 #include <cmath>
 #include <optional>
@@ -153,4 +154,26 @@ Outcome<int> pollInterval(const QString& text)
         return Refusal{MessageTexts::badInterval};
     }
     return static_cast<int>(roundHalfEven(*number));
+}
+
+QString intervalTooShort(const QString& interval, const QString& count, int baud)
+{
+    const auto ms = pollInterval(interval);
+    const auto registers = numberOf(count);
+    if (!std::holds_alternative<int>(ms) || !registers || baud <= 0) {
+        return {};
+    }
+    const double n = wholePart(*registers);
+    if (n < 1 || n > 24) {
+        return {};
+    }
+    const int wanted = static_cast<int>(n);
+    if (std::int64_t{std::get<int>(ms)} * 1'000'000 >= rtu::exchangeWireTimeNs(wanted, baud)) {
+        return {};
+    }
+    return QStringLiteral(
+               "定时时长短于一次请求和应答在线路上的时间：%1 波特、%2 个寄存器至少需要 %3 ms")
+        .arg(baud)
+        .arg(wanted)
+        .arg(rtu::shortestPollIntervalMs(wanted, baud));
 }

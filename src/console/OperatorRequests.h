@@ -45,3 +45,9 @@ Outcome<rtu::RequestFrame> addressChange(const QString& oldAddress, const QStrin
 
 // The poll interval in milliseconds, 50 to 60000.
 Outcome<int> pollInterval(const QString& text);
+
+// The tooltip of the poll interval: empty when a query of `count` registers,
+// its request and its reply, fits the interval at `baud` (10 bits a byte);
+// otherwise it names the shortest interval that fits. Empty too when either
+// text is refused.
+QString intervalTooShort(const QString& interval, const QString& count, int baud);

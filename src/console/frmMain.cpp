@@ -4,10 +4,14 @@
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
 #include "console/OperatorRequests.h"
+#include "console/PortList.h"
+#include "console/QuietLineGate.h"
+#include "console/ReplyTexts.h"
 #include "console/SlashLine.h"
 #include "console/StatusLamp.h"
 #include "console/TrafficFeed.h"
 #include "console/Twips.h"
+#include "console/frmScan.h"
 #include "console/frmTraffic.h"
 #include "link/FrameMeaning.h"
 #include "link/HexText.h"
@@ -16,9 +20,12 @@
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
 #include "serial/MSComm.h"
+#include "serial/PortFacts.h"
+#include "serial/PortName.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +33,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -77,10 +86,11 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 // Typed text never selects an entry, adds one, or raises the click: only a
 // pick from the list (or code setting the index) does.
-QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& entries,
-                     const QString& shown, QRect place)
+template <typename Combo = QComboBox>
+Combo* makeCombo(QWidget* parent, const QString& name, const QStringList& entries,
+                 const QString& shown, QRect place)
 {
-    auto* combo = named(new QComboBox(parent), name);
+    auto* combo = named(new Combo(parent), name);
     combo->setGeometry(place);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -178,6 +188,9 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     // reply time.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(0);
+    m_gate =
+        new QuietLineGate([this] { return lineActivity(); },
+                          [this] { return Timer2->isActive() ? Timer2->interval() : 0; }, this);
     m_traffic = new TrafficFeed(*MSComm1, this);
     m_replySilence = new QTimer(this);
     m_replySilence->setSingleShot(true);
@@ -186,6 +199,7 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     buildControls();
     connectHandlers();
     Form_Load();
+    updateTimerTip();
 }
 
 frmMain::~frmMain() = default;
@@ -216,7 +230,7 @@ void frmMain::buildControls()
     Picture2 = named(new QWidget(frame6), QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(120, 240, 900, 255));
     paintOwnBackground(Picture2);
-    const QString lampTip = QStringLiteral("数据采集通讯状态指示");
+    const QString lampTip = MessageTexts::lampTip;
     imgNotConnected = named(new StatusLamp(QColor(0xFF, 0x00, 0x00), Picture2),
                             QStringLiteral("imgNotConnected"));
     imgNotConnected->setGeometry(twipsRect(360, 0, 225, 240));
@@ -269,8 +283,8 @@ void frmMain::buildControls()
     for (int i = 1; i <= portEntries; ++i) {
         ports << QStringLiteral("COM%1").arg(i);
     }
-    Combo1 = makeCombo(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"),
-                       twipsRect(720, 240, 1095, 300));
+    Combo1 = makeCombo<PortList>(frame5, QStringLiteral("Combo1"), ports, QStringLiteral("COM4"),
+                                 twipsRect(720, 240, 1095, 300));
     makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"),
               twipsRect(2040, 240, 615, 255));
     Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"),
@@ -304,6 +318,9 @@ void frmMain::buildControls()
                              twipsRect(4080, 240, 1215, 495));
     cmdReadAdd = makeButton(frame12, QStringLiteral("cmdReadAdd"), QStringLiteral("读地址"),
                             twipsRect(4080, 840, 1215, 495));
+    // In the frame's free corner, under the new-address box and left of "读地址".
+    cmdScan = makeButton(frame12, QStringLiteral("cmdScan"), QStringLiteral("搜索设备…"),
+                         twipsRect(2400, 840, 1455, 495));
     setRed(makeLabel(frame12, QStringLiteral("Label2_13"), QStringLiteral("地址值范围为：1-249"),
                      twipsRect(360, 960, 1815, 255)));
 
@@ -355,17 +372,32 @@ void frmMain::buildControls()
 
 void frmMain::connectHandlers()
 {
+    // Request handlers go out only on a quiet line.
+    const auto request = [this](auto handler, bool poll = false) {
+        return [this, handler, poll] { m_gate->run([this, handler] { handler(this); }, poll); };
+    };
+
     connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
-    connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(comDoOnce, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::comDoOnce_Click)));
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
-    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(Timer2, &QTimer::timeout, this, request(std::mem_fn(&frmMain::Timer2_Timer), true));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
-    connect(cmdREAD4, &QPushButton::clicked, this, [this] { cmdREAD_Click(ParamRow); });
-    connect(cmdSet4, &QPushButton::clicked, this, [this] { cmdSet_Click(ParamRow); });
-    connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
-    connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    connect(MSComm1, &MSComm::lineLost, this, &frmMain::lineLost);
+    connect(MSComm1, &MSComm::lineRegained, this, &frmMain::lineRegained);
+    connect(Combo1, &PortList::aboutToShowPopup, this, &frmMain::describePortEntries);
+    connect(cmdREAD4, &QPushButton::clicked, this,
+            request([](frmMain* window) { window->cmdREAD_Click(ParamRow); }));
+    connect(cmdSet4, &QPushButton::clicked, this,
+            request([](frmMain* window) { window->cmdSet_Click(ParamRow); }));
+    connect(cmdReadAdd, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::cmdReadAdd_Click)));
+    connect(cmdChangeID, &QPushButton::clicked, this,
+            request(std::mem_fn(&frmMain::cmdChangeID_Click)));
+
+    connect(cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
     connect(cmdTraffic, &QPushButton::clicked, this, &frmMain::cmdTraffic_Click);
 
     // The boxes' tooltips say what the frame they show means.
@@ -388,6 +420,30 @@ void frmMain::connectHandlers()
     });
     connect(MSComm1, &MSComm::bytesReceived, this, &frmMain::watchShortReply);
     connect(m_replySilence, &QTimer::timeout, this, &frmMain::showShortReply);
+
+    // The tooltip of the interval follows the interval, the count and the
+    // rate (set by the port list and by saving).
+    connect(txtTimerSet, &QLineEdit::textChanged, this, &frmMain::updateTimerTip);
+    connect(txtDataLength, &QLineEdit::textChanged, this, &frmMain::updateTimerTip);
+    connect(Combo1, &QComboBox::activated, this, &frmMain::updateTimerTip);
+    connect(cmdCom, &QPushButton::clicked, this, &frmMain::updateTimerTip);
+    connect(cmdOneM, &QPushButton::clicked, this, &frmMain::updateTimerTip);
+}
+
+rtu::LineActivity frmMain::lineActivity() const
+{
+    if (!MSComm1->PortOpen()) {
+        return {};
+    }
+    return {MSComm1->lastReceivedAt(), MSComm1->lastSentAt(), MSComm1->InBufferCount(),
+            MSComm1->RThreshold(),     m_replyTaken,          MSComm1->baudRate(),
+            MSComm1->receivePending()};
+}
+
+void frmMain::updateTimerTip()
+{
+    txtTimerSet->setToolTip(
+        intervalTooShort(txtTimerSet->text(), txtDataLength->text(), MSComm1->baudRate()));
 }
 
 QString frmMain::frontLamp() const
@@ -403,15 +459,30 @@ QString frmMain::frontLamp() const
     return front;
 }
 
-void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString& title)
+void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString& title,
+                     const QString& detail)
 {
-    const MessageBoxRequest request{text, icon, title.isEmpty() ? MessageTexts::appTitle : title};
+    const MessageBoxRequest request{text, icon, title.isEmpty() ? MessageTexts::appTitle : title,
+                                    detail};
+    ++m_boxesOpen;
     if (m_sink) {
         m_sink(request);
-        return;
+    } else {
+        QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
+        if (!request.detail.isEmpty()) {
+            box.setDetailedText(request.detail);
+        }
+        box.exec();
     }
-    QMessageBox box(request.icon, request.title, request.text, QMessageBox::Ok, this);
-    box.exec();
+    --m_boxesOpen;
+    if (m_boxesOpen == 0 && m_readyAfterBox) {
+        // The line came back while the box was open. The handler that showed
+        // it goes on from here (a failed query marks the link not ready), so
+        // the link is marked ready once that handler has finished.
+        m_readyAfterBox = false;
+        QMetaObject::invokeMethod(
+            this, [this] { m_state.CommReady = MSComm1->PortOpen(); }, Qt::QueuedConnection);
+    }
 }
 
 void frmMain::bringForward(StatusLamp* lamp)
@@ -503,6 +574,7 @@ void frmMain::Form_Load()
     m_state.ReplyLen = 11;
     MSComm1->setRThreshold(11);
     bringForward(MSComm1->PortOpen() ? imgConnected : imgNotConnected);
+    describeLine();
 }
 
 bool frmMain::configureSelectedPort()
@@ -537,6 +609,7 @@ void frmMain::Combo1_Click()
     // A port that cannot be opened is not reported here: the next command
     // finds it closed and says so.
     MSComm1->setPortOpen(true);
+    describeLine();
     OpenOnComm();
     m_state.CommReady = true;
 }
@@ -554,6 +627,7 @@ void frmMain::cmdCom_Click()
         return;
     }
     MSComm1->setPortOpen(true);
+    describeLine();
     OpenOnComm();
     m_state.CommReady = true;
     if (const auto error = writeCommSettings(m_folder, m_state.CommNum, m_state.CommRate)) {
@@ -577,9 +651,10 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
 {
     m_state.CmdText.clear();
     txtState->clear();
+    txtState->setToolTip(QString());
     const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
-        MsgBox(MessageTexts::portNotOpen);
+        MsgBox(MessageTexts::portNotOpen, QMessageBox::NoIcon, QString(), whyNotOpen());
         bringForward(imgNotConnected);
         m_state.CommReady = false;
         return;
@@ -592,6 +667,7 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
     m_state.LoByte = frame[7];
     m_lastFrame = frame;
     m_state.ReplyKind = plan.replyKind;
+    m_replyTaken = false;
     m_state.ReplyLen = plan.replyLen;
     MSComm1->setRThreshold(plan.threshold);
     m_state.CmdText = rtu::requestText(frame);
@@ -705,6 +781,53 @@ void frmMain::cmdChangeID_Click()
     sendRequest(rtu::planFor(rtu::Request::AddressChange), std::get<rtu::RequestFrame>(outcome));
 }
 
+// ---- The search for stations -----------------------------------------------
+
+void frmMain::cmdScan_Click()
+{
+    if (m_scan == nullptr) {
+        m_scan = named(new frmScan(this), QStringLiteral("frmScan"));
+        connect(m_scan, &frmScan::lineWanted, this, &frmMain::scanTakesLine);
+        connect(m_scan, &frmScan::lineFreed, this, &frmMain::scanFreesLine);
+        connect(m_scan, &frmScan::refused, this,
+                [this](const QString& message) { MsgBox(message); });
+        connect(m_scan, &frmScan::stationPicked, this, [this](int station) {
+            txtStationID->setText(QString::number(station));
+            txtSetID[0]->setText(QString::number(station));
+        });
+    }
+    m_scan->setLine(Combo1->currentIndex() < 0 ? QString()
+                                               : portLocation(MSComm1->CommPort(), m_folder),
+                    m_state.CommRate);
+    m_scan->show();
+    m_scan->raise();
+    m_scan->activateWindow();
+}
+
+void frmMain::scanTakesLine()
+{
+    m_pollingBeforeScan = Timer2->isActive();
+    Timer2->stop();
+    MSComm1->releaseLine();
+    // The scan's own frames do not pass the window's port: the record says
+    // where they went.
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路交给“搜索设备”"));
+}
+
+void frmMain::scanFreesLine()
+{
+    const bool reopened = MSComm1->reclaimLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("“搜索设备”交还线路"));
+    if (!reopened) {
+        bringForward(imgNotConnected);
+    }
+    // Polling goes on with its interval and its counts; the first poll comes
+    // an interval after the scan.
+    if (m_pollingBeforeScan) {
+        Timer2->start();
+    }
+}
+
 // ---- Replies ----------------------------------------------------------------
 
 void frmMain::MSComm1_OnComm()
@@ -722,33 +845,117 @@ void frmMain::MSComm1_OnComm()
     const QByteArray input = MSComm1->Input();
     MSComm1->setInBufferCount(0);
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
-    const rtu::DecodedReply reply =
-        rtu::decodeReply(m_state.ReplyKind, m_state.ReplyLen,
-                         std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame);
+    const rtu::DecodedReply reply = rtu::decodeReply(
+        m_state.ReplyKind, m_state.ReplyLen,
+        std::span(data, static_cast<std::size_t>(input.size())), m_lastFrame, m_replyTaken);
+    // A reply is taken once: whatever arrives after it, until the next
+    // request, is shown and counted but decoded into nothing. A refused frame
+    // takes nothing, so the real reply behind it can still be taken.
+    if (reply.refused.fault == rtu::ReplyFault::None) {
+        m_replyTaken = true;
+    }
 
     // The value first: laying out the reply's hex text takes longer than
     // everything else here, and the reading is what the operator waits for.
     for (const auto& reg : reply.registers) {
+        if (registerCounts(reg)) {
+            ++m_state.ErrCount;
+        }
         if (reg.index < static_cast<int>(txtValue.size())) {
             QLineEdit* box = txtValue[static_cast<std::size_t>(reg.index)];
-            box->setText(QString::fromStdString(reg.text));
+            box->setText(registerText(reg));
             QPalette palette = box->palette();
             palette.setColor(QPalette::Text, Qt::black);
             box->setPalette(palette);
         }
     }
-    txtState->setPlainText(QString::fromStdString(reply.text));
-    m_state.ErrCount += reply.extraEvents;
+    txtState->setPlainText(QString::fromStdString(
+        rtu::replyText(std::span(data, static_cast<std::size_t>(input.size())))));
+    // Why a reply was refused comes first, then what the frame says.
+    const QString why = refusalText(reply.refused);
+    const QString meaning = meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame);
+    txtState->setToolTip(why.isEmpty() ? meaning : why + QLatin1Char('\n') + meaning);
     showCount(lblErrCounter, m_state.ErrCount);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
-        txtsetValue4->setText(QString::fromStdString(*reply.parameterValue));
+        txtsetValue4->setText(QString::number(*reply.parameterValue));
     }
     if (reply.address) {
-        const QString address = QString::fromStdString(*reply.address);
+        const QString address = QString::number(*reply.address);
         txtSetID[0]->setText(address);
         txtStationID->setText(address);
     }
     if (reply.green) {
         bringForward(imgConnected);
     }
+}
+
+// ---- Where the ports lead, and the line's history ---------------------------
+
+void frmMain::describePortEntries()
+{
+    const auto ports = describePorts(Combo1->count(), m_folder, MSComm1->deviceInventory());
+    for (const PortFacts& facts : ports) {
+        const QString tip = portTooltip(facts);
+        Combo1->setItemData(facts.number - 1, tip, Qt::ToolTipRole);
+        Combo1->setItemData(facts.number - 1, tip, Qt::AccessibleDescriptionRole);
+    }
+}
+
+QString frmMain::whyNotOpen() const
+{
+    if (MSComm1->PortOpen()) {
+        return {};
+    }
+    if (MSComm1->watchingForLine()) {
+        return QStringLiteral("线路于 %1 断开（系统报告：%2），设备回来后自动重新打开。")
+            .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), m_lostWhy);
+    }
+    return openFailureText(MSComm1->openFailure());
+}
+
+void frmMain::describeLine()
+{
+    QStringList history;
+    if (m_lostAt.isValid()) {
+        history << QStringLiteral("线路断开于 %1（系统报告：%2）")
+                       .arg(m_lostAt.toString(QStringLiteral("HH:mm:ss")), m_lostWhy);
+    }
+    if (m_regainedAt.isValid()) {
+        history << QStringLiteral("线路恢复于 %1")
+                       .arg(m_regainedAt.toString(QStringLiteral("HH:mm:ss")));
+    }
+    QStringList red{MessageTexts::lampTip};
+    if (const QString why = whyNotOpen(); !why.isEmpty()) {
+        red << why;
+    }
+    imgNotConnected->setToolTip((red + history).join(QLatin1Char('\n')));
+    const QString tip = (QStringList{MessageTexts::lampTip} + history).join(QLatin1Char('\n'));
+    ImgYellow->setToolTip(tip);
+    imgConnected->setToolTip(tip);
+}
+
+void frmMain::lineLost(const QString& why)
+{
+    m_lostAt = QDateTime::currentDateTime();
+    m_lostWhy = why;
+    m_regainedAt = QDateTime();
+    m_readyWhenLost = m_state.CommReady;
+    describeLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路中断：%1").arg(why));
+}
+
+void frmMain::lineRegained()
+{
+    m_regainedAt = QDateTime::currentDateTime();
+    describeLine();
+    m_traffic->addNote(MSComm::steadyNowNs(), QStringLiteral("线路恢复，已按原设置重新打开"));
+    if (!m_readyWhenLost) {
+        return;
+    }
+    // Polling that was on goes on (see MsgBox for a box open meanwhile).
+    if (m_boxesOpen > 0) {
+        m_readyAfterBox = true;
+        return;
+    }
+    m_state.CommReady = true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "link/LinkState.h"
+#include "link/QuietLine.h"
 #include "link/RequestFrame.h"
 #include "link/RequestPlan.h"
 
+#include <QDateTime>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -12,14 +14,17 @@
 #include <functional>
 
 class MSComm;
+class PortList;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QuietLineGate;
 class QTimer;
 class StatusLamp;
+class frmScan;
 class TrafficFeed;
 class frmTraffic;
 
@@ -36,6 +41,8 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
+        // Shown as the box's detailed text; the designed text stays as it is.
+        QString detail;
     };
     // Every message box of the window goes through this; by default it shows
     // a modal box with an OK button.
@@ -72,10 +79,17 @@ private:
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
     void OpenOnComm();
+    void cmdScan_Click();
+    void scanTakesLine();
+    void scanFreesLine();
     void cmdTraffic_Click();
     bool shortOfThreshold() const;
     void watchShortReply();
     void showShortReply();
+
+    // What the quiet-line gate needs to know of the line.
+    rtu::LineActivity lineActivity() const;
+    void updateTimerTip();
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
@@ -85,13 +99,33 @@ private:
     // telling the operator) when no port entry is selected.
     bool configureSelectedPort();
     void MsgBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
-                const QString& title = QString());
+                const QString& title = QString(), const QString& detail = QString());
+
+    // Each port entry's tooltip and accessible description, from the machine.
+    void describePortEntries();
+    // Why the port is not open, in words; empty while it is.
+    QString whyNotOpen() const;
+    // The lamps' tooltips: the red one says why the port is not open, all say
+    // when the line was lost and regained.
+    void describeLine();
+    void lineLost(const QString& why);
+    void lineRegained();
 
     QString m_folder;
     MessageSink m_sink;
     rtu::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
+    // The receive handler has taken a reply since the last request.
+    bool m_replyTaken = false;
     bool m_tickRunning = false;
+    // Request handlers run through it, so none talks over the sensor.
+    QuietLineGate* m_gate = nullptr;
+    int m_boxesOpen = 0;
+    QDateTime m_lostAt;
+    QString m_lostWhy;
+    QDateTime m_regainedAt;
+    bool m_readyWhenLost = false;
+    bool m_readyAfterBox = false;
     // A request went out and no receive event has come for it yet.
     bool m_awaitingReply = false;
     TrafficFeed* m_traffic = nullptr;
@@ -116,7 +150,7 @@ private:
 
     std::array<QLineEdit*, 2> txtValue{};
 
-    QComboBox* Combo1 = nullptr;
+    PortList* Combo1 = nullptr;
     QComboBox* Combo2 = nullptr;
     QPushButton* cmdCom = nullptr;
 
@@ -129,6 +163,10 @@ private:
     std::array<QLineEdit*, 2> txtSetID{};
     QPushButton* cmdChangeID = nullptr;
     QPushButton* cmdReadAdd = nullptr;
+    // Not of the design: opens the search for the stations on the line.
+    QPushButton* cmdScan = nullptr;
+    frmScan* m_scan = nullptr;
+    bool m_pollingBeforeScan = false;
 
     QLineEdit* txtTimerSet = nullptr;
     QPushButton* comDoOnce = nullptr;

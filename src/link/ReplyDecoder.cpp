@@ -1,110 +1,166 @@
 #include "link/ReplyDecoder.h"
 
 #include "link/Crc16.h"
-#include "link/HexText.h"
-
-#include <cstdio>
 
 namespace rtu {
 
 namespace {
 
-// A measurement or a parameter value is shown only from a complete reply
-// whose CRC checks, so line noise never turns into a reading.
-bool isIntactReply(int replyLen, std::span<const std::uint8_t> received)
+constexpr std::uint8_t kAddressQueryStation = 0xFA;
+constexpr std::uint8_t kAddressQueryFunction = 0x25;
+// The sensor answers the address query with FA 25 01, its address and the CRC.
+constexpr std::size_t kAddressReplyLen = 6;
+constexpr std::size_t kEchoBody = 6;
+constexpr std::size_t kEchoLen = 8;
+
+ReplyVerdict refusal(ReplyFault fault, int expected, int received, int position = 0)
 {
-    return replyLen >= 3 && received.size() >= static_cast<std::size_t>(replyLen) &&
-           crcMatches(received.first(static_cast<std::size_t>(replyLen)));
+    return {fault, expected, received, position};
 }
 
-std::string tenths(int value)
+int carriedCrc(std::span<const std::uint8_t> frame)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", value / 10.0);
-    return text;
+    // Low-order byte first on the wire.
+    return frame[frame.size() - 2] | frame[frame.size() - 1] << 8;
 }
 
-void decodeMeasurement(int replyLen, std::span<const std::uint8_t> received, DecodedReply& out)
+// The CRC over all but the last two bytes, and then the three header bytes
+// (station, function code, byte count) against what the request asked for.
+ReplyVerdict checkFrame(std::span<const std::uint8_t> frame, int station, int function,
+                        int byteCount)
 {
-    // Registers start at byte 3, high byte first. A byte that did not arrive
-    // keeps the previous pass's value, as the loop always has.
-    int high = 0;
-    int low = 0;
-    int k = 0;
-    for (int i = 3; i <= replyLen - 3; i += 2, ++k) {
-        if (static_cast<std::size_t>(i) < received.size()) {
-            high = received[static_cast<std::size_t>(i)];
-        }
-        if (static_cast<std::size_t>(i) + 1 < received.size()) {
-            low = received[static_cast<std::size_t>(i) + 1];
-        }
-        const int value = 256 * high + low;
-        if (k == 0) {
-            out.registers.push_back({k, tenths(value)});
-        } else if (value == 0xFFFF) {
-            out.registers.push_back({k, "0"});
-        } else {
-            out.registers.push_back({k, std::to_string(value)});
-            ++out.extraEvents;
-        }
+    const int computed = modbusCrc(frame.first(frame.size() - 2));
+    if (computed != carriedCrc(frame)) {
+        return refusal(ReplyFault::Crc, computed, carriedCrc(frame));
     }
+    if (frame[0] != station) {
+        return refusal(ReplyFault::Station, station, frame[0]);
+    }
+    if (frame[1] != function) {
+        return refusal(ReplyFault::Function, function, frame[1]);
+    }
+    if (frame[2] != byteCount) {
+        return refusal(ReplyFault::ByteCount, byteCount, frame[2]);
+    }
+    return {};
+}
+
+// A register read (kinds 1 and 2): the reply is `replyLen` bytes, station and
+// function code as sent, and a byte count of 2 x the registers asked for.
+ReplyVerdict checkRead(int replyLen, std::span<const std::uint8_t> received,
+                       std::span<const std::uint8_t> request)
+{
+    if (replyLen < 5) {
+        return refusal(ReplyFault::Short, 5, static_cast<int>(received.size()));
+    }
+    if (received.size() < static_cast<std::size_t>(replyLen)) {
+        return refusal(ReplyFault::Short, replyLen, static_cast<int>(received.size()));
+    }
+    const auto frame = received.first(static_cast<std::size_t>(replyLen));
+    if (request.size() < 6) {
+        return refusal(ReplyFault::Station, -1, frame[0]);
+    }
+    return checkFrame(frame, request[0], request[1], replyLen - 5);
+}
+
+bool isAddressQuery(std::span<const std::uint8_t> request)
+{
+    return request.size() >= 2 && request[0] == kAddressQueryStation &&
+           request[1] == kAddressQueryFunction;
 }
 
 bool isAddressChange(std::span<const std::uint8_t> request)
 {
-    return request.size() >= 6 && request[1] == 0x06 && request[2] == 0x0B && request[3] == 0x00;
+    return request.size() >= kEchoLen && request[1] == 0x06 && request[2] == 0x0B &&
+           request[3] == 0x00;
 }
 
-bool echoes(std::span<const std::uint8_t> received, std::span<const std::uint8_t> request)
+// The echo of the change: its first six bytes as sent, and its CRC as sent
+// once all eight are in. The receive threshold of 6 may fire before the CRC
+// has arrived.
+ReplyVerdict checkEcho(std::span<const std::uint8_t> received,
+                       std::span<const std::uint8_t> request)
 {
-    if (received.size() < 6 || request.size() < 6) {
-        return false;
+    if (received.size() < kEchoBody) {
+        return refusal(ReplyFault::Short, static_cast<int>(kEchoBody),
+                       static_cast<int>(received.size()));
     }
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < kEchoBody; ++i) {
         if (received[i] != request[i]) {
-            return false;
+            return refusal(ReplyFault::NotEcho, request[i], received[i], static_cast<int>(i));
         }
     }
-    return true;
+    if (received.size() >= kEchoLen) {
+        const auto frame = received.first(kEchoLen);
+        const int computed = modbusCrc(frame.first(kEchoBody));
+        if (carriedCrc(frame) != computed) {
+            return refusal(ReplyFault::Crc, computed, carriedCrc(frame));
+        }
+    }
+    return {};
+}
+
+void decodeRegisters(int replyLen, std::span<const std::uint8_t> frame, DecodedReply& out)
+{
+    // Registers start at byte 3, high byte first.
+    int k = 0;
+    for (int i = 3; i <= replyLen - 3; i += 2, ++k) {
+        const auto at = static_cast<std::size_t>(i);
+        out.registers.push_back({k, 256 * frame[at] + frame[at + 1]});
+    }
 }
 
 } // namespace
 
 DecodedReply decodeReply(ReplyKind kind, int replyLen, std::span<const std::uint8_t> received,
-                         std::span<const std::uint8_t> lastRequest)
+                         std::span<const std::uint8_t> lastRequest, bool replyTaken)
 {
     DecodedReply out;
-    out.text = replyText(received);
-    out.green = true;
-
+    if (replyTaken) {
+        out.refused = refusal(ReplyFault::AlreadyTaken, 0, static_cast<int>(received.size()));
+        return out;
+    }
     switch (kind) {
     case ReplyKind::Measurement:
-        if (!isIntactReply(replyLen, received)) {
-            out.green = false;
-            break;
-        }
-        decodeMeasurement(replyLen, received, out);
-        break;
     case ReplyKind::ParameterRead:
-        if (!isIntactReply(replyLen, received) || received.size() < 5) {
-            out.green = false;
-            break;
+        out.refused = checkRead(replyLen, received, lastRequest);
+        if (out.refused.fault != ReplyFault::None) {
+            return out;
         }
-        out.parameterValue = std::to_string(256 * received[3] + received[4]);
+        if (kind == ReplyKind::Measurement) {
+            decodeRegisters(replyLen, received, out);
+        } else {
+            out.parameterValue = 256 * received[3] + received[4];
+        }
         break;
     case ReplyKind::Address:
-        // A sensor that answers an address change with the plain echo of the
-        // write carries the new address in byte 5; byte 3 of an echo is 00,
-        // which would point later queries at the broadcast address.
-        if (isAddressChange(lastRequest) && echoes(received, lastRequest)) {
-            out.address = std::to_string(received[5]);
-        } else if (received.size() > 3) {
-            out.address = std::to_string(received[3]);
+        if (isAddressChange(lastRequest)) {
+            out.refused = checkEcho(received, lastRequest);
+            if (out.refused.fault != ReplyFault::None) {
+                return out;
+            }
+            // The echo carries the new address in byte 5; its byte 3 is 00,
+            // which would point later queries at the broadcast address.
+            out.address = received[5];
+        } else {
+            if (received.size() < kAddressReplyLen) {
+                out.refused = refusal(ReplyFault::Short, static_cast<int>(kAddressReplyLen),
+                                      static_cast<int>(received.size()));
+                return out;
+            }
+            const int station = isAddressQuery(lastRequest) ? lastRequest[0] : -1;
+            const int function = isAddressQuery(lastRequest) ? lastRequest[1] : -1;
+            out.refused = checkFrame(received.first(kAddressReplyLen), station, function, 1);
+            if (out.refused.fault != ReplyFault::None) {
+                return out;
+            }
+            out.address = received[3];
         }
         break;
     default:
         break;
     }
+    out.green = true;
     return out;
 }
 

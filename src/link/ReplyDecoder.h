@@ -5,33 +5,62 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace rtu {
 
-// What one received reply changes in the window. The decoder never touches
-// the window; the window applies this.
+// Why received bytes were not taken as the reply to the request in flight.
+enum class ReplyFault
+{
+    None,
+    Short,        // fewer bytes than the reply needs: expected and received counts
+    Crc,          // the CRC of the bytes (expected) and the CRC the frame carries (received)
+    Station,      // the request's station (expected) and the reply's (received)
+    Function,     // the request's function code and the reply's
+    ByteCount,    // the byte count the request asks for (2 x registers) and the reply's
+    NotEcho,      // an address change answered by something other than its echo: the
+                  // byte at `position`, as sent (expected) and as received
+    AlreadyTaken, // this request's reply was handled already; later bytes decode into nothing
+};
+
+struct ReplyVerdict
+{
+    ReplyFault fault = ReplyFault::None;
+    int expected = 0;
+    int received = 0;
+    int position = 0; // NotEcho: index of the first byte that differs
+
+    bool operator==(const ReplyVerdict&) const = default;
+};
+
+// What one received reply carries, as numbers; the window turns them into
+// its texts. The decoder never touches the window.
 struct DecodedReply
 {
     struct Register
     {
-        int index;        // value box txtValue(index); boxes beyond the window's are ignored
-        std::string text; // what the box shows
+        int index; // value box txtValue(index); boxes beyond the window's are ignored
+        int value; // 0 to 65535, high byte first on the wire
+
+        bool operator==(const Register&) const = default;
     };
 
-    std::string text;                          // the reply text for txtState
-    std::vector<Register> registers;           // measurement registers, in order
-    int extraEvents = 0;                       // counted on top of the event itself
-    std::optional<std::string> parameterValue; // txtsetValue(ParamIndex)
-    std::optional<std::string> address;        // txtSetID(0) and txtStationID
-    bool green = false;                        // bring the green lamp forward
+    std::vector<Register> registers;   // measurement registers, in order
+    std::optional<int> parameterValue; // txtsetValue(ParamIndex)
+    std::optional<int> address;        // txtSetID(0) and txtStationID
+    bool green = false;                // bring the green lamp forward
+    ReplyVerdict refused;              // fault None when the bytes were taken
 };
 
 // Decodes the bytes of one receive event. `replyLen` is the length the last
-// request waits for; `lastRequest` is the frame it sent (empty when none).
-// Only the bytes received are ever read.
+// request waits for; `lastRequest` is the frame it sent. A measurement or a
+// parameter value is taken only from a complete reply whose CRC checks and
+// whose station, function code and byte count answer that request; an
+// address only from a checked address reply or the echo of the change sent.
+// `replyTaken` says the receive handler has already handled a reply since
+// that request: whatever comes then is decoded into nothing. Only the bytes
+// received are ever read.
 DecodedReply decodeReply(ReplyKind kind, int replyLen, std::span<const std::uint8_t> received,
-                         std::span<const std::uint8_t> lastRequest);
+                         std::span<const std::uint8_t> lastRequest, bool replyTaken = false);
 
 } // namespace rtu

@@ -5,10 +5,22 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
+#endif
 
 #include <chrono>
 
 namespace {
+
+// How often a vanished line is looked for: a replugged adapter is back within
+// a poll or two, at the cost of a stat() twice a second while it is away.
+constexpr int lineWatchMs = 500;
 
 struct LineSettings
 {
@@ -64,6 +76,8 @@ MSComm::MSComm(QObject* parent) : QObject(parent)
     }
     connect(&m_port, &QSerialPort::readyRead, this, &MSComm::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
+    m_lineWatch.setInterval(lineWatchMs);
+    connect(&m_lineWatch, &QTimer::timeout, this, &MSComm::checkLineBack);
 }
 
 MSComm::~MSComm()
@@ -116,28 +130,73 @@ bool MSComm::PortOpen() const
 bool MSComm::setPortOpen(bool open)
 {
     if (!open) {
+        stopWatching();
         m_port.close();
         return true;
     }
     if (m_port.isOpen()) {
         return true;
     }
-    m_port.setPortName(portLocation(m_commPort, m_folder));
+    const bool opened = openLine();
+    // Opening on purpose ends the watch, unless it was the lost line and it
+    // is still away.
+    if (watchingForLine() && (opened || m_commPort != m_lostPort)) {
+        const bool regained = opened && m_openedPath == m_lostPath;
+        stopWatching();
+        if (regained) {
+            emit lineRegained();
+        }
+    }
+    return opened;
+}
+
+bool MSComm::openLine()
+{
+    m_openedPath = portLocation(m_commPort, m_folder);
+    m_port.setPortName(m_openedPath);
+    rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_openError = m_port.errorString();
+        m_openFailure = classifyOpenFailure(m_openedPath, m_port.error(), m_openError, m_inventory);
         m_port.clearError();
         return false;
     }
     m_openError.clear();
+    m_openFailure = {};
     if (!applySettings()) {
         m_openError = m_port.errorString();
+        m_openFailure = {OpenFailure::Cause::Other, m_openedPath, m_openError};
         m_port.close();
         return false;
     }
     return true;
+}
+
+void MSComm::checkLineBack()
+{
+    // While another owner has the device, a line coming back is theirs.
+    if (lineReleased()) {
+        return;
+    }
+    if (m_port.isOpen() || m_commPort != m_lostPort) {
+        stopWatching();
+        return;
+    }
+    // A device node can appear before it may be opened (udev sets its
+    // permissions a moment later): a failed open just waits for the next look.
+    if (m_inventory.exists(m_lostPath) && openLine()) {
+        stopWatching();
+        emit lineRegained();
+    }
+}
+
+void MSComm::stopWatching()
+{
+    m_lineWatch.stop();
+    m_lostPath.clear();
 }
 
 void MSComm::setInBufferCount(int count)
@@ -145,6 +204,7 @@ void MSComm::setInBufferCount(int count)
     if (count != 0) {
         return;
     }
+    rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
@@ -160,9 +220,44 @@ void MSComm::setOutBufferCount(int count)
     }
 }
 
+void MSComm::releaseLine()
+{
+    if (m_released) {
+        return;
+    }
+    m_released = ReleasedLine{m_port.isOpen(), m_commPort, m_settings, m_rThreshold};
+    // A receive event still queued belongs to the line given away.
+    rearm();
+    m_port.close();
+}
+
+bool MSComm::reclaimLine()
+{
+    if (!m_released) {
+        return true;
+    }
+    const ReleasedLine line = *m_released;
+    m_released.reset();
+    m_port.close();
+    m_commPort = line.commPort;
+    m_settings = line.settings;
+    m_rThreshold = line.rThreshold;
+    if (!line.open) {
+        return true;
+    }
+    // Opening starts with an empty buffer: whatever came in meanwhile was the
+    // other owner's.
+    if (!setPortOpen(true)) {
+        return false;
+    }
+    setRThreshold(line.rThreshold);
+    return true;
+}
+
 void MSComm::setRThreshold(int threshold)
 {
     m_rThreshold = threshold < 0 ? 0 : threshold;
+    rearm();
     m_thresholdRaised = false;
     checkThreshold();
 }
@@ -178,6 +273,7 @@ bool MSComm::Output(const QByteArray& bytes)
     const bool written = m_port.write(bytes) == bytes.size();
     // Hand the bytes to the driver now rather than at the next event loop pass.
     m_port.flush();
+    m_lastSentAt = std::chrono::steady_clock::now();
     if (written) {
         emit bytesSent(bytes, sentAt);
     }
@@ -212,6 +308,9 @@ QByteArray MSComm::Input()
 void MSComm::onReadyRead()
 {
     const QByteArray arrived = m_port.readAll();
+    if (!arrived.isEmpty()) {
+        m_lastReceivedAt = std::chrono::steady_clock::now();
+    }
     const qint64 arrivedAt = steadyNowNs();
     const qsizetype room = m_inBufferSize - m_in.size();
     if (arrived.size() > room) {
@@ -244,13 +343,25 @@ void MSComm::onError(QSerialPort::SerialPortError error)
     switch (error) {
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
+        // Input emptied between the port's readable notice and its read
+        // leaves nothing to read, which the port reports as a read error;
+        // the line itself is fine.
+        if (error == QSerialPort::ReadError && m_port.isOpen() && !lineHungUp()) {
+            m_port.clearError();
+            break;
+        }
         // The device is gone or unusable. Close it at once: a vanished tty
         // keeps reporting readable, which would otherwise spin, and a pulled
         // adapter reports many errors where one event is enough.
         if (m_port.isOpen()) {
+            const QString why = m_port.errorString();
             m_port.close();
             m_port.clearError();
+            m_lostPath = m_openedPath;
+            m_lostPort = m_commPort;
+            m_lineWatch.start();
             raise(CommEvents::DeviceLost);
+            emit lineLost(why);
         }
         break;
     case QSerialPort::WriteError:
@@ -265,8 +376,76 @@ void MSComm::onError(QSerialPort::SerialPortError error)
     }
 }
 
+bool MSComm::lineHungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd line{static_cast<int>(m_port.handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
+}
+
 void MSComm::raise(int event)
 {
-    m_commEvent = event;
-    emit OnComm();
+    // One pending event of each kind: the handler reads the whole buffer,
+    // so two receive events for it would be one too many.
+    bool merged = false;
+    for (PendingEvent& pending : m_pending) {
+        if (pending.event == event) {
+            pending.generation = m_generation;
+            merged = true;
+        }
+    }
+    if (!merged) {
+        m_pending.append({event, m_generation});
+    }
+    if (!m_deliveryPosted) {
+        m_deliveryPosted = true;
+        QMetaObject::invokeMethod(this, &MSComm::deliver, Qt::QueuedConnection);
+    }
+}
+
+void MSComm::deliver()
+{
+    m_deliveryPosted = false;
+    // A handler that runs an event loop of its own (a message box) gets the
+    // events raised meanwhile after it returns, never inside itself.
+    if (m_delivering) {
+        return;
+    }
+    const QScopedValueRollback delivering(m_delivering, true);
+    while (!m_pending.isEmpty()) {
+        const PendingEvent pending = m_pending.takeFirst();
+        if (pending.event == CommEvents::Receive && pending.generation != m_generation) {
+            continue;
+        }
+        m_commEvent = pending.event;
+        emit OnComm();
+    }
+}
+
+std::chrono::steady_clock::time_point MSComm::lastReceivedAt() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (m_port.isOpen() && ::ioctl(static_cast<int>(m_port.handle()), FIONREAD, &waiting) == 0 &&
+        waiting > 0) {
+        return std::chrono::steady_clock::now();
+    }
+#endif
+    return m_lastReceivedAt;
+}
+
+bool MSComm::receivePending() const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(), [this](const PendingEvent& pending) {
+        return pending.event == CommEvents::Receive && pending.generation == m_generation;
+    });
+}
+
+int MSComm::baudRate() const
+{
+    LineSettings line{};
+    return parseSettings(m_settings, line) ? line.baud : 0;
 }

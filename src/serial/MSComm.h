@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+
+#include "serial/DeviceInventory.h"
+#include "serial/OpenFailure.h"
+
+#include <chrono>
+
+#include <optional>
 
 // The window's serial port component. Its properties keep the names the
 // window's handlers have always used (CommPort, Settings, PortOpen,
@@ -18,6 +27,19 @@
 // emptied and filled up to it again. Line errors and a vanished device raise
 // OnComm with another CommEvent(). Everything runs on the thread that owns the
 // component, normally the UI thread.
+//
+// OnComm is never emitted from inside a setter or from inside the port's own
+// readyRead: events are queued and delivered by a call of their own on the
+// event loop, so a handler (one that opens a message box, say) never runs
+// inside another and never stalls input. A receive event whose buffer was
+// re-armed (emptied or given a new threshold) before delivery is dropped:
+// it belonged to the previous request. A vanished device is always reported.
+//
+// A line that vanishes while open (CommEvent() == DeviceLost) is watched for:
+// every 500 ms the component looks whether the same path leads to a device
+// again and, once it does, reopens it with the same settings (lineRegained).
+// It stops looking once the line is back, when the port is closed or opened
+// on purpose, or when CommPort names another port.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -39,6 +61,15 @@ public:
     bool PortOpen() const;
     bool setPortOpen(bool open); // false when the device is missing or held elsewhere
     QString openError() const { return m_openError; }
+    // Why the last open failed, told from the device; cause None after a
+    // successful open.
+    const OpenFailure& openFailure() const { return m_openFailure; }
+
+    // Where devices are looked up; the real machine unless a test sets one.
+    void setDeviceInventory(DeviceInventory inventory) { m_inventory = std::move(inventory); }
+    const DeviceInventory& deviceInventory() const { return m_inventory; }
+    // Whether a lost line is being watched for.
+    bool watchingForLine() const { return m_lineWatch.isActive(); }
 
     int InputMode() const { return m_inputMode; }
     void setInputMode(int mode) { m_inputMode = mode; }
@@ -56,21 +87,50 @@ public:
     int SThreshold() const { return m_sThreshold; }
     void setSThreshold(int threshold) { m_sThreshold = threshold; }
 
+    // Gives the line to another owner for a while (one that opens the device
+    // itself): closes the port and remembers whether it was open, on which
+    // port, with which settings and receive threshold. A second release keeps
+    // the first record.
+    void releaseLine();
+    // Takes the line back as it was released: the same port, settings and
+    // threshold, and open again when it was open then. False when it was open
+    // and cannot be reopened (openError() says why); the line is the
+    // component's again either way. Without a release it does nothing.
+    bool reclaimLine();
+    bool lineReleased() const { return m_released.has_value(); }
+
     bool Output(const QByteArray& bytes);         // sends the bytes in order; false when closed
     QByteArray Input();                           // takes InputLen bytes, or all when it is 0
     QByteArray peekInput() const { return m_in; } // the unread bytes, left where they are
 
+    // Inside OnComm, the event being delivered.
     int CommEvent() const { return m_commEvent; }
 
+    // What a caller needs to keep off a line that is busy: when the last byte
+    // came in (steady clock; the epoch when none has; now, when bytes wait
+    // in the driver unread) and the rate the line is set to (0 when Settings
+    // holds none).
+    std::chrono::steady_clock::time_point lastReceivedAt() const;
+    // When Output last handed bytes to the driver.
+    std::chrono::steady_clock::time_point lastSentAt() const { return m_lastSentAt; }
+    int baudRate() const;
+    // A receive event has been raised and not yet delivered.
+    bool receivePending() const;
     // Steady-clock time in nanoseconds, the clock of bytesSent and bytesReceived.
     static qint64 steadyNowNs();
 
 signals:
     void OnComm();
+    // The open line went away (OnComm with DeviceLost follows); `why` is
+    // the system's word for it.
+    void lineLost(const QString& why);
+    // The lost line is open again, with the settings it had.
+    void lineRegained();
     // Every chunk of bytes as it goes to the line and as it is read from it,
     // with the time it was written or read. Received chunks are reported
-    // after OnComm has been raised for them, and all of them, also bytes the
-    // full buffer had to drop.
+    // once they are in the buffer (a receive event they complete is raised
+    // first and delivered later), and all of them, also bytes the full
+    // buffer had to drop.
     void bytesSent(const QByteArray& bytes, qint64 atNs);
     void bytesReceived(const QByteArray& bytes, qint64 atNs);
 
@@ -78,13 +138,26 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void raise(int event);
+    void deliver();
+    bool lineHungUp() const;
+    // A receive event or the buffer it counted has been superseded.
+    void rearm() { ++m_generation; }
     void checkThreshold();
     bool applySettings();
+    bool openLine();
+    void checkLineBack();
+    void stopWatching();
 
     QSerialPort m_port;
     QString m_folder;
     QString m_settings = QStringLiteral("9600,N,8,1");
     QString m_openError;
+    OpenFailure m_openFailure;
+    DeviceInventory m_inventory = systemInventory();
+    QString m_openedPath; // what the last open tried
+    QString m_lostPath;   // the path of the line being watched for
+    int m_lostPort = 0;   // and its port number
+    QTimer m_lineWatch;
     QByteArray m_in;
     int m_commPort = 1;
     int m_inputMode = 0;
@@ -92,7 +165,26 @@ private:
     int m_inBufferSize = 16384;
     int m_rThreshold = 0;
     int m_sThreshold = 0;
+    struct ReleasedLine
+    {
+        bool open = false;
+        int commPort = 1;
+        QString settings;
+        int rThreshold = 0;
+    };
+    std::optional<ReleasedLine> m_released;
     int m_commEvent = 0;
     bool m_thresholdRaised = false;
+    struct PendingEvent
+    {
+        int event;
+        quint64 generation;
+    };
+    QList<PendingEvent> m_pending;
+    bool m_deliveryPosted = false;
+    bool m_delivering = false;
+    quint64 m_generation = 0;
+    std::chrono::steady_clock::time_point m_lastReceivedAt{};
+    std::chrono::steady_clock::time_point m_lastSentAt{};
     bool m_overflowRaised = false;
 };

@@ -70,8 +70,9 @@ TEST_F(MeasurementTest, RefusedQueryChangesNothingOfTheExchange)
 TEST_F(MeasurementTest, VanishedLineIsReportedOnceByTheNextQuery)
 {
     line->closeMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->comm().PortOpen(); }, 3000));
-    EXPECT_EQ(text("lblErrCounter"), "1") << "the line event is counted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("lblErrCounter") == "1"; }, 3000))
+        << "the line event is counted";
+    EXPECT_FALSE(window->comm().PortOpen());
     click("comDoOnce");
     EXPECT_EQ(messages(), std::vector<QString>{MessageTexts::portNotOpen});
     EXPECT_EQ(window->frontLamp(), "imgNotConnected");

@@ -33,6 +33,21 @@ TEST(NumericText, OneRuleForEveryField)
          {"", " ", "abc", "1,5", "0x10", "1e", "--1", "1 2", "inf", "nan", "1e999"}) {
         EXPECT_FALSE(numberOf(text).has_value()) << text;
     }
+    // Full-width forms, as a Chinese input method types them.
+    const struct
+    {
+        const char* text;
+        double value;
+    } fullWidth[] = {
+        {"１", 1},        {"２．５", 2.5}, {"－３", -3}, {"＋４", 4}, {"\u3000７\u3000", 7},
+        {"１ｅ３", 1000}, {"１２0", 120},
+    };
+    for (const auto& c : fullWidth) {
+        EXPECT_EQ(numberOf(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+    for (const char* text : {"１，５", "一", "２。５", "٣"}) {
+        EXPECT_FALSE(numberOf(QString::fromUtf8(text)).has_value()) << text;
+    }
     EXPECT_EQ(wholePart(-0.5), -1);
     EXPECT_EQ(roundHalfEven(2.5), 2);
     EXPECT_EQ(roundHalfEven(3.5), 4);
@@ -144,6 +159,42 @@ TEST(OperatorRequests, PollInterval)
     }
     for (const char* text : {"49", "49.9", "60001", "abc", "", "-100"}) {
         EXPECT_TRUE(std::holds_alternative<Refusal>(pollInterval(text))) << text;
+    }
+}
+
+TEST(OperatorRequests, IntervalTooShortForTheExchange)
+{
+    const QString tooShort = QStringLiteral(
+        "定时时长短于一次请求和应答在线路上的时间：%1 波特、%2 个寄存器至少需要 %3 ms");
+    const struct
+    {
+        const char* interval;
+        const char* count;
+        int baud;
+        QString tip;
+    } cases[] = {
+        // 8 + 2 x 24 + 5 bytes of ten bits at 9600 baud: 63.54 ms.
+        {"50", "24", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        {"63", "24", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        {"64", "24", 9600, ""},
+        {"50", "24", 14400, ""},
+        {"100", "24", 4800, tooShort.arg(4800).arg(24).arg(128)},
+        // 25 bytes at 4800 baud take 52.08 ms, 23 bytes 47.92.
+        {"50", "6", 4800, tooShort.arg(4800).arg(6).arg(53)},
+        {"50", "5", 4800, ""},
+        {"50", "24.9", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        {"５０", "２４", 9600, tooShort.arg(9600).arg(24).arg(64)},
+        // Texts the commands refuse name nothing.
+        {"49", "24", 9600, ""},
+        {"50", "25", 9600, ""},
+        {"abc", "24", 9600, ""},
+        {"50", "24", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            intervalTooShort(QString::fromUtf8(c.interval), QString::fromUtf8(c.count), c.baud),
+            c.tip)
+            << c.interval << " ms, " << c.count << " registers, " << c.baud;
     }
 }
 

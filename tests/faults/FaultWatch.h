@@ -16,8 +16,10 @@
 // soon as its condition holds.
 inline constexpr int kWaitMs = 10000;
 
-// The boxes that show values decoded from replies.
-inline const char* const kValueBoxes[] = {"txtValue_0", "txtValue_1", "txtsetValue_4"};
+// The boxes that show values decoded from replies, and the station box (with
+// the address box beside it) that later requests go to.
+inline const char* const kValueBoxes[] = {"txtValue_0", "txtValue_1", "txtsetValue_4",
+                                          "txtStationID", "txtSetID_0"};
 
 // What the window did while a test ran: every text each value box showed, and
 // the most the serial component's buffer and the reply text ever held.
@@ -77,18 +79,23 @@ private:
 };
 
 // Each text a value box could rightly show from the replies the sensor sent:
-// the values carried by every run of bytes on the line that passes its CRC,
-// wherever a read happened to start. The window sees a contiguous stretch of
-// the line after each request clears its buffer, so nothing else can ever be
-// a reading.
+// the values carried by every run of bytes on the line that passes its CRC
+// and answers a request the tool sent (its station and function code, and a
+// byte count of twice the registers asked for), wherever a read happened to
+// start. The window sees a contiguous stretch of the line after each request
+// clears its buffer, so nothing else can ever be a reading.
 struct CarriedValues
 {
     std::set<QString> direction; // txtValue_0, from two-register replies
     std::set<QString> pulses;    // txtValue_1
     std::set<QString> parameter; // txtsetValue_4, from one-register replies
+    std::set<QString> station;   // txtStationID and txtSetID_0, from address replies
 
     const std::set<QString>& forBox(const std::string& box) const
     {
+        if (box == "txtStationID" || box == "txtSetID_0") {
+            return station;
+        }
         return box == "txtValue_0" ? direction : box == "txtValue_1" ? pulses : parameter;
     }
 };
@@ -96,22 +103,40 @@ struct CarriedValues
 inline CarriedValues carriedBy(const std::vector<sim::Exchange>& log)
 {
     std::vector<std::uint8_t> line;
+    std::vector<std::vector<std::uint8_t>> requests;
     for (const auto& entry : log) {
         if (entry.kind == sim::Exchange::Kind::Reply) {
             line.insert(line.end(), entry.bytes.begin(), entry.bytes.end());
+        } else if (entry.bytes.size() == 8 && rtu::crcMatches(entry.bytes)) {
+            requests.push_back(entry.bytes);
         }
     }
     const auto word = [&](std::size_t at) { return 256 * line[at] + line[at + 1]; };
+    // A read of `registers` registers was sent to the station and function
+    // code the run at `at` starts with.
+    const auto answersARead = [&](std::size_t at, int registers) {
+        return std::any_of(requests.begin(), requests.end(), [&](const auto& request) {
+            return request[0] == line[at] && request[1] == line[at + 1] &&
+                   request[5] == registers && line[at + 2] == 2 * registers;
+        });
+    };
+    const auto askedForTheAddress =
+        std::any_of(requests.begin(), requests.end(),
+                    [](const auto& r) { return r[0] == 0xFA && r[1] == 0x25; });
     CarriedValues out;
     const std::span<const std::uint8_t> all(line);
     for (std::size_t at = 0; at < line.size(); ++at) {
-        if (at + 9 <= line.size() && rtu::crcMatches(all.subspan(at, 9))) {
+        if (at + 9 <= line.size() && rtu::crcMatches(all.subspan(at, 9)) && answersARead(at, 2)) {
             out.direction.insert(QString::number(word(at + 3) / 10.0, 'f', 1));
             const int pulses = word(at + 5);
             out.pulses.insert(pulses == 0xFFFF ? QStringLiteral("0") : QString::number(pulses));
         }
-        if (at + 7 <= line.size() && rtu::crcMatches(all.subspan(at, 7))) {
+        if (at + 7 <= line.size() && rtu::crcMatches(all.subspan(at, 7)) && answersARead(at, 1)) {
             out.parameter.insert(QString::number(word(at + 3)));
+        }
+        if (at + 6 <= line.size() && askedForTheAddress && line[at] == 0xFA &&
+            line[at + 1] == 0x25 && line[at + 2] == 0x01 && rtu::crcMatches(all.subspan(at, 6))) {
+            out.station.insert(QString::number(line[at + 3]));
         }
     }
     return out;

@@ -18,8 +18,8 @@ class FaultReplies : public SensorWindowTest, public ::testing::WithParamInterfa
 {
 };
 
-// Spoilt replies to a parameter read and to polls every 50 ms of both
-// registers, then the same polls with the fault gone.
+// Spoilt replies to a parameter read, to an address read and to polls every
+// 50 ms of both registers, then the same polls with the fault gone.
 TEST_P(FaultReplies, NeverShowAValueTheLineDidNotCarryAndStayBounded)
 {
     const ReplyFaultCase& c = GetParam();
@@ -34,6 +34,8 @@ TEST_P(FaultReplies, NeverShowAValueTheLineDidNotCarryAndStayBounded)
 
     click("cmdREAD_4");
     ASSERT_TRUE(waitForLog([](const auto& log) { return replies(log) >= 1; }));
+    click("cmdReadAdd");
+    ASSERT_TRUE(waitForLog([](const auto& log) { return replies(log) >= 2; }));
     click("cmdOneM");
     ASSERT_TRUE(waitForLog([&](const auto& log) { return spoilt(log, c.fault.kind) >= 4; }));
 

@@ -11,7 +11,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -95,7 +98,102 @@ TEST_F(MSCommOnPty, ThresholdZeroRaisesNothingAndDiscardingEmptiesTheBuffer)
     send("\x01\x02");
     ASSERT_TRUE(waitForBuffered(2));
     comm.setRThreshold(2);
-    EXPECT_EQ(events.count(), 1);
+    EXPECT_EQ(events.count(), 0) << "never from inside the setter";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
+}
+
+TEST_F(MSCommOnPty, AReceiveEventOfARearmedBufferIsDropped)
+{
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    send("\x01\x02\x03");
+    ASSERT_TRUE(waitForBuffered(3));
+
+    // The threshold is met and its event queued; the next request empties
+    // the buffer and sets its own threshold before the event is delivered.
+    comm.setRThreshold(3);
+    comm.setInBufferCount(0);
+    comm.setRThreshold(2);
+    QTest::qWait(50);
+    EXPECT_EQ(events.count(), 0) << "the event was the previous request's";
+
+    send("\x04\x05");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(events.count(), 1) << "one event for the new request's bytes";
+    EXPECT_EQ(comm.Input(), QByteArray("\x04\x05"));
+}
+
+TEST_F(MSCommOnPty, AHandlerRunningAnEventLoopIsNeverEnteredAgain)
+{
+    // As a handler showing a message box does: an event loop of its own
+    // while more events fall due.
+    int depth = 0;
+    int deepest = 0;
+    std::vector<QByteArray> taken;
+    QObject::connect(&comm, &MSComm::OnComm, [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        taken.push_back(comm.Input());
+        if (taken.size() == 1) {
+            send("\x03\x04");
+            (void)QTest::qWaitFor([&] { return comm.InBufferCount() >= 2; }, 2000);
+            QTest::qWait(50);
+        }
+        --depth;
+    });
+    comm.setRThreshold(2);
+    send("\x01\x02");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.size() == 2; }, 3000));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(taken, (std::vector<QByteArray>{"\x01\x02", "\x03\x04"}))
+        << "input went on while the first handler waited";
+}
+
+TEST_F(MSCommOnPty, EmptyingTheInputWhileBytesArriveIsNoLostLine)
+{
+    // The receive handler empties the input while the line is still
+    // carrying bytes: the port's readable notice then finds nothing to read.
+    int received = 0;
+    int lost = 0;
+    QObject::connect(&comm, &MSComm::OnComm, [&] {
+        if (comm.CommEvent() == CommEvents::DeviceLost) {
+            ++lost;
+        }
+        received += static_cast<int>(comm.Input().size());
+        comm.setInBufferCount(0);
+    });
+    comm.setRThreshold(1);
+    // Written from a thread of its own, as a sensor's bytes come in while
+    // the window's thread runs its handlers.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        // Bounded: once the port is closed nobody drains the line.
+        const std::vector<std::uint8_t> noise(1024, 0x55);
+        for (int burst = 0; burst < 64; ++burst) {
+            [[maybe_unused]] const auto written =
+                ::write(line.masterFd(), noise.data(), noise.size());
+            std::this_thread::sleep_for(200us);
+        }
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done.load(); }, 5000);
+    writer.join();
+    QTest::qWait(50);
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(received, 0);
+}
+
+TEST_F(MSCommOnPty, KnowsWhenTheLastByteCameAndTheLineRate)
+{
+    EXPECT_EQ(comm.baudRate(), 9600);
+    const auto before = std::chrono::steady_clock::now();
+    send("\x01");
+    ASSERT_TRUE(waitForBuffered(1));
+    EXPECT_GE(comm.lastReceivedAt(), before);
+    EXPECT_LE(comm.lastReceivedAt(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(comm.setSettings("14400,N,8,1"));
+    EXPECT_EQ(comm.baudRate(), 14400);
 }
 
 TEST_F(MSCommOnPty, InputLenTakesThatManyBytes)
@@ -123,6 +221,20 @@ TEST_F(MSCommOnPty, OutputArrivesInOrderAtTheConfiguredRate)
     EXPECT_EQ(line.lineRate(), 4800) << "settings apply to an open port at once";
 }
 
+TEST_F(MSCommOnPty, EveryRateOfTheListReachesTheLine)
+{
+    // 14400 has no termios constant: it is set as a custom rate.
+    for (int rate : {4800, 9600, 14400, 19200}) {
+        ASSERT_TRUE(comm.setSettings(QStringLiteral("%1,N,8,1").arg(rate))) << rate;
+        EXPECT_EQ(line.lineRate(), rate);
+        EXPECT_EQ(comm.baudRate(), rate);
+    }
+    comm.setPortOpen(false);
+    ASSERT_TRUE(comm.setSettings("14400,N,8,1"));
+    ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    EXPECT_EQ(line.lineRate(), 14400) << "opened at the rate";
+}
+
 TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
 {
     MSComm other;
@@ -138,8 +250,9 @@ TEST_F(MSCommOnPty, VanishedLineClosesThePortWithOneEvent)
     QSignalSpy events(&comm, &MSComm::OnComm);
     comm.setRThreshold(1);
     line.closeMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !comm.PortOpen(); }, 3000));
-    EXPECT_EQ(events.count(), 1);
+    // The port is closed at once; the event follows on the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 3000));
+    EXPECT_FALSE(comm.PortOpen());
     EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
     QTest::qWait(100); // a spinning notifier would pile up events here
     EXPECT_EQ(events.count(), 1);

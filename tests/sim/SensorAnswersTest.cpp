@@ -138,4 +138,46 @@ TEST(SimSensorWire, NewAddressAnswersOnlyAfterTheEchoFromTheOldOne)
               sealed({0xFA, 0x25, 0x01, 0x07}));
 }
 
+// Several sensors on one line: each answers at its own address only, keeps
+// its own registers, and a broadcast write reaches all of them.
+TEST(SimSensorWire, SeveralStationsAnswerEachForItself)
+{
+    SensorBench bench({.address = 2, .moreStations = {9, 30}, .direction = 450});
+    for (std::uint8_t address : {2, 9, 30}) {
+        EXPECT_EQ(bench.exchange(sealed({address, 0x03, 0x00, 0x00, 0x00, 0x01}), 7),
+                  registerReply(address, 450));
+    }
+    const Bytes toNine = sealed({0x09, 0x06, 0x0A, 0x05, 0x01, 0xF4});
+    EXPECT_EQ(bench.exchange(toNine, 8), toNine);
+    EXPECT_EQ(bench.exchange(rangeRead(9), 7), registerReply(9, 500));
+    EXPECT_EQ(bench.exchange(rangeRead(2), 7), registerReply(2, 1000));
+
+    // Nobody is at 3: the first bytes back answer the read after it.
+    bench.line.write(sealed({0x03, 0x03, 0x00, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(bench.exchange(rangeRead(30), 7), registerReply(30, 1000));
+
+    bench.line.write(sealed({0x00, 0x06, 0x0A, 0x05, 0x00, 0x64}));
+    for (std::uint8_t address : {2, 9, 30}) {
+        EXPECT_EQ(bench.exchange(rangeRead(address), 7), registerReply(address, 100));
+    }
+}
+
+TEST(SimSensorWire, RefusesRegistersPastItsLimit)
+{
+    SensorBench bench({.direction = 450, .registerLimit = 6});
+    EXPECT_EQ(bench.exchange(sealed({0x01, 0x03, 0x00, 0x05, 0x00, 0x01}), 7),
+              registerReply(1, 1000));
+    EXPECT_EQ(bench.exchange(sealed({0x01, 0x04, 0x00, 0x05, 0x00, 0x02}), 5),
+              sealed({0x01, 0x84, 0x02}));
+}
+
+TEST(SimSensorWire, StationsOnOneLineNeedAddressesOfTheirOwn)
+{
+    TempFolder folder;
+    EXPECT_THROW(sim::SimulatedSensor(folder.path(), 3, {.address = 4, .moreStations = {4}}),
+                 std::invalid_argument);
+    EXPECT_THROW(sim::SimulatedSensor(folder.path(), 3, {.moreStations = {248}}),
+                 std::invalid_argument);
+}
+
 } // namespace

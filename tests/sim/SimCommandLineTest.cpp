@@ -45,6 +45,13 @@ const GoodCase kGood[] = {
          c.sensor.fault = {.kind = sim::Fault::Noise, .every = 3, .noiseBytes = 4096};
          c.sensor.seed = 9;
      })},
+    {"severalStations", {"--address", "5,1,247"}, defaultsWith([](auto& c) {
+         c.sensor.address = 5;
+         c.sensor.moreStations = {1, 247};
+     })},
+    {"fewRegisters", {"--registers", "6"}, defaultsWith([](auto& c) {
+         c.sensor.registerLimit = 6;
+     })},
     {"namedFault", {"--fault", "bad-crc"}, defaultsWith([](auto& c) {
          c.sensor.fault.kind = sim::Fault::BadCrc;
      })},
@@ -69,6 +76,10 @@ TEST(SimCommandLineErrors, RefusesWhatTheSensorCannotBe)
     const std::vector<std::vector<std::string_view>> refused = {
         {"--address", "0"},
         {"--address", "248"},
+        {"--address", "1,,2"},
+        {"--address", "1,5,1"},
+        {"--address", "1,"},
+        {"--registers", "0"},
         {"--direction", "3600"},
         {"--coefficient", "19"},
         {"--coefficient", "60001"},

@@ -1,5 +1,7 @@
 #include "PseudoTerminal.h"
 
+#include "LineRate.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,38 +14,16 @@
 
 namespace {
 
-struct RateCode
-{
-    int rate;
-    speed_t code;
-};
-
-constexpr RateCode kRates[] = {
-    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
-    {230400, B230400}, {460800, B460800}, {921600, B921600},
-};
-
-int rateOf(speed_t speed)
-{
-    for (const RateCode& entry : kRates) {
-        if (entry.code == speed) {
-            return entry.rate;
-        }
-    }
-    return 0;
-}
+// The rates the sensor can be set to: the standard ones and 14400, which
+// termios sets only as a custom rate (BOTHER).
+constexpr int kRates[] = {300,   600,   1200,  2400,   4800,   9600,   14400,
+                          19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 } // namespace
 
 bool PseudoTerminal::isLineRate(int rate)
 {
-    for (const RateCode& entry : kRates) {
-        if (entry.rate == rate) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
 }
 
 PseudoTerminal::PseudoTerminal()
@@ -99,12 +79,7 @@ void PseudoTerminal::closeMaster()
 
 int PseudoTerminal::lineRate() const
 {
-    termios tio{};
-    const int fd = m_slave >= 0 ? m_slave : m_master;
-    if (fd < 0 || tcgetattr(fd, &tio) != 0) {
-        return 0;
-    }
-    return rateOf(cfgetospeed(&tio));
+    return ttyLineRate(m_slave >= 0 ? m_slave : m_master);
 }
 
 void PseudoTerminal::write(std::span<const std::uint8_t> bytes)

@@ -2,6 +2,9 @@
 
 #include "link/Crc16.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace sim {
 
 namespace {
@@ -44,11 +47,43 @@ void appendCrc(std::vector<std::uint8_t>& frame)
 }
 
 SensorModel::SensorModel(std::uint8_t address, std::uint16_t rangeCoefficient,
-                         std::optional<std::uint16_t> direction, std::uint32_t seed)
-    : m_address(address), m_range(rangeCoefficient), m_fixedDirection(direction),
-      m_random(seed == 0 ? 1 : seed)
+                         std::optional<std::uint16_t> direction, std::uint32_t seed,
+                         std::span<const std::uint8_t> moreStations)
+    : m_fixedDirection(direction), m_random(seed == 0 ? 1 : seed)
 {
-    m_wander = static_cast<std::uint16_t>(m_random() % (kMaxDirection + 1));
+    m_stations.push_back({address, rangeCoefficient});
+    for (std::uint8_t more : moreStations) {
+        if (more < 1 || more > kMaxAddress) {
+            throw std::invalid_argument("bus address must be 1 to 247");
+        }
+        if (stationAt(more) != nullptr || more == address) {
+            throw std::invalid_argument("bus address " + std::to_string(more) + " given twice");
+        }
+        m_stations.push_back({more, rangeCoefficient});
+    }
+    // Each station's vane starts somewhere of its own.
+    for (Station& station : m_stations) {
+        station.wander = static_cast<std::uint16_t>(m_random() % (kMaxDirection + 1));
+    }
+}
+
+std::vector<std::uint8_t> SensorModel::addresses() const
+{
+    std::vector<std::uint8_t> out;
+    for (const Station& station : m_stations) {
+        out.push_back(station.address);
+    }
+    return out;
+}
+
+SensorModel::Station* SensorModel::stationAt(std::uint8_t address)
+{
+    for (Station& station : m_stations) {
+        if (station.address == address) {
+            return &station;
+        }
+    }
+    return nullptr;
 }
 
 SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
@@ -60,8 +95,10 @@ SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
 
     Answer out;
     if (to == kQueryAddress && function == kAddressQuery) {
+        // Several sensors on one line would all answer and garble each
+        // other; the first station's answer stands for that.
         out.to = Addressee::Us;
-        out.reply = {kQueryAddress, kAddressQuery, 0x01, m_address};
+        out.reply = {kQueryAddress, kAddressQuery, 0x01, address()};
         appendCrc(out.reply);
         return out;
     }
@@ -69,11 +106,14 @@ SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
         out.to = Addressee::Broadcast;
         // Nobody answers a broadcast, but a write still takes effect.
         if (function == kWriteSingle) {
-            writeRegister(frame, first, second, out.note);
+            for (Station& station : m_stations) {
+                writeRegister(station, frame, first, second, out.note);
+            }
         }
         return out;
     }
-    if (to != m_address) {
+    Station* station = stationAt(to);
+    if (station == nullptr) {
         out.to = Addressee::Others;
         return out;
     }
@@ -85,15 +125,16 @@ SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
         if (second == 0 || second > kMaxReadCount) {
             out.note = "register count out of range";
             out.reply = exception(to, function, kIllegalValue);
-        } else if (std::uint32_t{first} + second > 0x10000) {
+        } else if (std::uint32_t{first} + second > 0x10000 ||
+                   (m_registerLimit != 0 && std::uint32_t{first} + second > m_registerLimit)) {
             out.note = "registers past the end";
             out.reply = exception(to, function, kIllegalAddress);
         } else {
-            out.reply = readRegisters(function, first, second);
+            out.reply = readRegisters(*station, function, first, second);
         }
         break;
     case kWriteSingle:
-        out.reply = writeRegister(frame, first, second, out.note);
+        out.reply = writeRegister(*station, frame, first, second, out.note);
         break;
     default:
         out.note = "unsupported function";
@@ -103,13 +144,14 @@ SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
     return out;
 }
 
-std::vector<std::uint8_t> SensorModel::readRegisters(std::uint8_t function, std::uint16_t start,
-                                                     std::uint16_t count)
+std::vector<std::uint8_t> SensorModel::readRegisters(Station& station, std::uint8_t function,
+                                                     std::uint16_t start, std::uint16_t count)
 {
-    step();
-    std::vector<std::uint8_t> reply{m_address, function, static_cast<std::uint8_t>(2 * count)};
+    step(station);
+    std::vector<std::uint8_t> reply{station.address, function,
+                                    static_cast<std::uint8_t>(2 * count)};
     for (std::uint32_t reg = start; reg < std::uint32_t{start} + count; ++reg) {
-        const std::uint16_t value = registerValue(reg);
+        const std::uint16_t value = registerValue(station, reg);
         reply.push_back(static_cast<std::uint8_t>(value >> 8));
         reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
     }
@@ -117,18 +159,19 @@ std::vector<std::uint8_t> SensorModel::readRegisters(std::uint8_t function, std:
     return reply;
 }
 
-std::vector<std::uint8_t> SensorModel::writeRegister(std::span<const std::uint8_t, 8> frame,
+std::vector<std::uint8_t> SensorModel::writeRegister(Station& station,
+                                                     std::span<const std::uint8_t, 8> frame,
                                                      std::uint16_t reg, std::uint16_t value,
                                                      std::string& note)
 {
-    const std::uint8_t from = m_address;
+    const std::uint8_t from = station.address;
     switch (reg) {
     case kRangeRegister:
         if (value < kMinRange || value > kMaxRange) {
             note = "range coefficient out of range";
             return exception(from, kWriteSingle, kIllegalValue);
         }
-        m_range = value;
+        station.range = value;
         break;
     case kAddressRegister:
         if (value < 1 || value > kMaxAddress) {
@@ -137,7 +180,7 @@ std::vector<std::uint8_t> SensorModel::writeRegister(std::span<const std::uint8_
         }
         // The echo was built from the request, so it still carries the old
         // address; only what comes after goes to the new one.
-        m_address = static_cast<std::uint8_t>(value);
+        station.address = static_cast<std::uint8_t>(value);
         break;
     default:
         note = "register not writable";
@@ -146,35 +189,35 @@ std::vector<std::uint8_t> SensorModel::writeRegister(std::span<const std::uint8_
     return {frame.begin(), frame.end()};
 }
 
-std::uint16_t SensorModel::registerValue(std::uint32_t reg) const
+std::uint16_t SensorModel::registerValue(const Station& station, std::uint32_t reg) const
 {
     switch (reg) {
     case kDirectionRegister:
-        return m_fixedDirection.value_or(m_wander);
+        return m_fixedDirection.value_or(station.wander);
     case kPulseRegister:
-        return m_pulses;
+        return station.pulses;
     case kRangeReadRegister:
-        return m_range;
+        return station.range;
     default:
         return 0;
     }
 }
 
-void SensorModel::step()
+void SensorModel::step(Station& station)
 {
     // A vane turns slowly: a degree or less between reads, through north and
     // back without a jump.
     const int turn = static_cast<int>(m_random() % 21) - 10;
-    m_wander =
-        static_cast<std::uint16_t>((m_wander + turn + kMaxDirection + 1) % (kMaxDirection + 1));
+    station.wander = static_cast<std::uint16_t>((station.wander + turn + kMaxDirection + 1) %
+                                                (kMaxDirection + 1));
     // The pulse time follows the wind speed, which never holds perfectly still.
     const int drift = static_cast<int>(m_random() % 40) + 1;
     const bool up = (m_random() & 1U) != 0;
-    int next = m_pulses + (up ? drift : -drift);
+    int next = station.pulses + (up ? drift : -drift);
     if (next < 10000 || next > 50000) {
-        next = m_pulses - (up ? drift : -drift);
+        next = station.pulses - (up ? drift : -drift);
     }
-    m_pulses = static_cast<std::uint16_t>(next);
+    station.pulses = static_cast<std::uint16_t>(next);
 }
 
 } // namespace sim

@@ -11,6 +11,8 @@ namespace sim {
 
 // The registers of one sensor and how it answers a request, without any line
 // in between: the simulated sensor feeds it the frames that pass its checks.
+// It can stand for several sensors on one line, each a station of its own with
+// its own address, range coefficient and wander.
 class SensorModel
 {
 public:
@@ -37,30 +39,47 @@ public:
     static constexpr std::uint8_t kMaxAddress = 247;
     static constexpr std::uint16_t kMaxDirection = 3599;
 
+    // `moreStations` are the addresses of further sensors on the same line.
+    // Throws std::invalid_argument for an address outside 1 to 247 or one
+    // given twice.
     SensorModel(std::uint8_t address, std::uint16_t rangeCoefficient,
-                std::optional<std::uint16_t> direction, std::uint32_t seed);
+                std::optional<std::uint16_t> direction, std::uint32_t seed,
+                std::span<const std::uint8_t> moreStations = {});
 
     // `frame` is an eight-byte request whose CRC has already been checked.
     Answer answer(std::span<const std::uint8_t, 8> frame);
 
-    std::uint8_t address() const { return m_address; }
-    std::uint16_t rangeCoefficient() const { return m_range; }
+    // The first station's.
+    std::uint8_t address() const { return m_stations.front().address; }
+    std::uint16_t rangeCoefficient() const { return m_stations.front().range; }
+    // Every station's address, the first station's first.
+    std::vector<std::uint8_t> addresses() const;
     void setDirection(std::optional<std::uint16_t> direction) { m_fixedDirection = direction; }
+    // Reads reaching register `limit` or beyond are refused; 0 refuses none.
+    void setRegisterLimit(std::uint16_t limit) { m_registerLimit = limit; }
 
 private:
-    std::vector<std::uint8_t> readRegisters(std::uint8_t function, std::uint16_t start,
-                                            std::uint16_t count);
-    std::vector<std::uint8_t> writeRegister(std::span<const std::uint8_t, 8> frame,
+    struct Station
+    {
+        std::uint8_t address;
+        std::uint16_t range;
+        std::uint16_t wander = 0;
+        std::uint16_t pulses = 30000;
+    };
+
+    Station* stationAt(std::uint8_t address);
+    std::vector<std::uint8_t> readRegisters(Station& station, std::uint8_t function,
+                                            std::uint16_t start, std::uint16_t count);
+    std::vector<std::uint8_t> writeRegister(Station& station,
+                                            std::span<const std::uint8_t, 8> frame,
                                             std::uint16_t reg, std::uint16_t value,
                                             std::string& note);
-    std::uint16_t registerValue(std::uint32_t reg) const;
-    void step();
+    std::uint16_t registerValue(const Station& station, std::uint32_t reg) const;
+    void step(Station& station);
 
-    std::uint8_t m_address;
-    std::uint16_t m_range;
+    std::vector<Station> m_stations; // never empty
     std::optional<std::uint16_t> m_fixedDirection;
-    std::uint16_t m_wander;
-    std::uint16_t m_pulses = 30000;
+    std::uint16_t m_registerLimit = 0;
     std::minstd_rand m_random;
 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -31,9 +32,15 @@ struct FaultPlan
 struct SensorOptions
 {
     std::uint8_t address = 1;
+    // Further sensors on the same line, each answering at one of these
+    // addresses with registers and a wander of its own.
+    std::vector<std::uint8_t> moreStations{};
     std::uint16_t rangeCoefficient = 1000;
     // Tenths of a degree, 0 to 3599; without it the direction wanders.
     std::optional<std::uint16_t> direction{};
+    // Registers from this one on are not held: reads that reach them are
+    // answered with the exception "illegal data address". 0 holds them all.
+    std::uint16_t registerLimit = 0;
     // The sensor only makes sense of frames when the other side of the line is
     // set to this rate.
     int lineRate = 9600;

@@ -70,7 +70,7 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
         if (option != "--folder" && option != "--port" && option != "--address" &&
             option != "--direction" && option != "--coefficient" && option != "--rate" &&
             option != "--delay-ms" && option != "--fault" && option != "--fault-every" &&
-            option != "--seed") {
+            option != "--seed" && option != "--registers") {
             return {std::nullopt, "unknown option " + std::string(option)};
         }
         if (!takeValue()) {
@@ -89,11 +89,28 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
             }
             command.port = *port;
         } else if (option == "--address") {
-            const auto address = number<std::uint8_t>(value, 1, SensorModel::kMaxAddress);
-            if (!address) {
-                return fail("must be a bus address 1 to 247");
+            // A list stands for several sensors on one line.
+            std::vector<std::uint8_t> addresses;
+            for (std::string_view rest = value;;) {
+                const auto comma = rest.find(',');
+                const auto address =
+                    number<std::uint8_t>(rest.substr(0, comma), 1, SensorModel::kMaxAddress);
+                if (!address) {
+                    return fail("must be a bus address 1 to 247, or a list of them");
+                }
+                for (std::uint8_t earlier : addresses) {
+                    if (earlier == *address) {
+                        return fail("names address " + std::to_string(earlier) + " twice");
+                    }
+                }
+                addresses.push_back(*address);
+                if (comma == std::string_view::npos) {
+                    break;
+                }
+                rest = rest.substr(comma + 1);
             }
-            command.sensor.address = *address;
+            command.sensor.address = addresses.front();
+            command.sensor.moreStations.assign(addresses.begin() + 1, addresses.end());
         } else if (option == "--direction") {
             const auto tenths = number<std::uint16_t>(value, 0, SensorModel::kMaxDirection);
             if (!tenths) {
@@ -110,7 +127,8 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
         } else if (option == "--rate") {
             const auto rate = number<int>(value, 1, std::numeric_limits<int>::max());
             if (!rate || !PseudoTerminal::isLineRate(*rate)) {
-                return fail("must be a standard line rate, 300 to 921600 baud");
+                return fail(
+                    "must be a line rate the sensor has: 300 to 921600 baud, 14400 among them");
             }
             command.sensor.lineRate = *rate;
         } else if (option == "--delay-ms") {
@@ -139,6 +157,12 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
                 return fail("must be 1 or more");
             }
             command.sensor.fault.every = *every;
+        } else if (option == "--registers") {
+            const auto limit = number<std::uint16_t>(value, 1, 0xFFFF);
+            if (!limit) {
+                return fail("must be 1 to 65535 registers");
+            }
+            command.sensor.registerLimit = *limit;
         } else if (option == "--seed") {
             const auto seed =
                 number<std::uint32_t>(value, 0, std::numeric_limits<std::uint32_t>::max());
@@ -166,10 +190,13 @@ Built as tools/sim/wx7140d-sim in the build folder.
 Options:
   --folder DIR        folder for the link (default: the current folder)
   --port N            link as DIR/COMN, N 1 to 255 (default 1)
-  --address N         bus address, 1 to 247 (default 1)
+  --address N         bus address, 1 to 247 (default 1); a list such as
+                      1,5 puts a sensor at each address on the one line
   --direction D       hold the wind direction at D tenths of a degree,
                       0 to 3599 (default: it wanders slowly)
   --coefficient N     range coefficient, 20 to 60000 (default 1000)
+  --registers N       hold registers 0 to N-1 only: reads beyond them get
+                      the exception "illegal data address" (default: all)
   --rate BAUD         the line rate it listens at (default 9600); frames
                       sent at any other rate go unanswered
   --pace              send replies at the wire speed of the line rate,

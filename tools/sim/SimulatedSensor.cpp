@@ -73,10 +73,12 @@ std::string addressNote(std::uint8_t address)
 SimulatedSensor::SimulatedSensor(const std::filesystem::path& folder, int port,
                                  SensorOptions options)
     : m_linkPath((folder / ("COM" + std::to_string(port))).string()), m_options(options),
-      m_model(options.address, options.rangeCoefficient, options.direction, options.seed),
+      m_model(options.address, options.rangeCoefficient, options.direction, options.seed,
+              options.moreStations),
       m_random(options.seed + 1)
 {
     validate(options);
+    m_model.setRegisterLimit(options.registerLimit);
     if (port < 1) {
         throw std::invalid_argument("port numbers start at 1");
     }
@@ -336,22 +338,25 @@ void SimulatedSensor::handle(FrameSplitter::Piece piece)
                : std::move(answer.reply);
     record(Exchange::Kind::Reply, out, Clock::now(),
            strike ? std::string(faultName(options.fault.kind)) : std::string());
-    const auto lastByte = send(out, options.pace, options.lineRate);
-    if (!lastByte) {
+    std::optional<Clock::time_point> talkedOver;
+    const auto lastByte = send(out, options.pace, options.lineRate, talkedOver);
+    if (!lastByte && !talkedOver) {
         return;
     }
-    // Listeners have seen the entry already; the time is for readers of the log.
+    // Listeners have seen the entry already; the times are for readers of the log.
     std::lock_guard lock(m_mutex);
     for (auto entry = m_log.rbegin(); entry != m_log.rend(); ++entry) {
         if (entry->kind == Exchange::Kind::Reply) {
             entry->lastByteAt = lastByte;
+            entry->talkedOverAt = talkedOver;
             break;
         }
     }
 }
 
 std::optional<Clock::time_point> SimulatedSensor::send(std::span<const std::uint8_t> bytes,
-                                                       bool pace, int rate)
+                                                       bool pace, int rate,
+                                                       std::optional<Clock::time_point>& talkedOver)
 {
     const int master = m_line->masterFd();
     const auto begun = Clock::now();
@@ -363,6 +368,12 @@ std::optional<Clock::time_point> SimulatedSensor::send(std::span<const std::uint
         const std::size_t due =
             pace ? std::min<std::size_t>(bytes.size(), (Clock::now() - begun) / perByte)
                  : bytes.size();
+        if (!talkedOver) {
+            pollfd heard{master, POLLIN, 0};
+            if (::poll(&heard, 1, 0) > 0 && (heard.revents & POLLIN) != 0) {
+                talkedOver = Clock::now();
+            }
+        }
         if (due <= done) {
             if (!sleepUntil(begun + perByte * static_cast<long>(done + 1))) {
                 return std::nullopt;

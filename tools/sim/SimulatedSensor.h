@@ -41,6 +41,9 @@ struct Exchange
     // Replies only: when the last byte went to the line, so a reader can time
     // its side from there. Unset when no reply went out whole.
     std::optional<std::chrono::steady_clock::time_point> lastByteAt{};
+    // Replies only: when bytes from the other side first came in while this
+    // reply was still going out, which on a two-wire line spoils both.
+    std::optional<std::chrono::steady_clock::time_point> talkedOverAt{};
 };
 
 // A sensor at the far end of a pseudo-terminal whose slave side is linked as
@@ -94,8 +97,10 @@ private:
     void run();
     void handle(FrameSplitter::Piece piece);
     // The moment the last byte was written; nothing when it never was.
-    std::optional<std::chrono::steady_clock::time_point> send(std::span<const std::uint8_t> bytes,
-                                                              bool pace, int rate);
+    // `talkedOver` is set when bytes came in while these went out.
+    std::optional<std::chrono::steady_clock::time_point>
+    send(std::span<const std::uint8_t> bytes, bool pace, int rate,
+         std::optional<std::chrono::steady_clock::time_point>& talkedOver);
     bool sleepUntil(std::chrono::steady_clock::time_point deadline);
     void record(Exchange::Kind kind, std::vector<std::uint8_t> bytes,
                 std::chrono::steady_clock::time_point at, std::string note);

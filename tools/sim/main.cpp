@@ -94,8 +94,13 @@ int main(int argc, char** argv)
         sim::SimulatedSensor sensor(command.folder, command.port, options);
         // Before the line is announced, so no frame goes unprinted.
         sensor.setListener(print);
-        std::printf("wx7140d-sim: serving %s as %s (address %d, %d baud)\n",
-                    sensor.slavePath().c_str(), sensor.linkPath().c_str(), int{options.address},
+        std::string addresses = std::to_string(options.address);
+        for (std::uint8_t more : options.moreStations) {
+            addresses += ',';
+            addresses += std::to_string(more);
+        }
+        std::printf("wx7140d-sim: serving %s as %s (address %s, %d baud)\n",
+                    sensor.slavePath().c_str(), sensor.linkPath().c_str(), addresses.c_str(),
                     options.lineRate);
         std::fflush(stdout);
 

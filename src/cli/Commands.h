@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+
+#include <QString>
+
+namespace cli {
+
+// Opens the line, runs the command on the event loop of the running
+// QCoreApplication, and returns the exit code.
+int runCommand(const Invocation& invocation, const QString& programFolder);
+
+} // namespace cli

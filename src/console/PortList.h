@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QComboBox>
+
+// The port list: a plain combo box that says when its list is about to open,
+// so the entries' tooltips are read from the machine then, and only then.
+class PortList : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override;
+
+signals:
+    void aboutToShowPopup();
+};

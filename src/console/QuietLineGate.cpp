@@ -1,0 +1,57 @@
+#include "console/QuietLineGate.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+QuietLineGate::QuietLineGate(std::function<rtu::LineActivity()> line,
+                             std::function<int()> pollInterval, QObject* parent)
+    : QObject(parent), m_line(std::move(line)), m_pollInterval(std::move(pollInterval)),
+      m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &QuietLineGate::runHeld);
+}
+
+void QuietLineGate::run(std::function<void()> handler, bool poll)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_held.empty() && !rtu::quietAt(m_line(), now)) {
+        handler();
+        return;
+    }
+    const bool pollHeld =
+        std::any_of(m_held.begin(), m_held.end(), [](const Held& held) { return held.poll; });
+    if (poll && pollHeld) {
+        return;
+    }
+    if (m_held.empty()) {
+        m_heldSince = now;
+    }
+    m_held.push_back({std::move(handler), poll});
+    runHeld();
+}
+
+void QuietLineGate::runHeld()
+{
+    while (!m_held.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        const rtu::LineActivity line = m_line();
+        const auto deadline =
+            m_heldSince + rtu::longestHold(line, std::chrono::milliseconds(m_pollInterval()));
+        const auto quiet = rtu::quietAt(line, now);
+        if (quiet && now < deadline) {
+            m_timer->start(
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(*quiet, deadline) - now));
+            return;
+        }
+        Held due = std::move(m_held.front());
+        m_held.pop_front();
+        m_heldSince = now;
+        // A poll held back past "停止" does not go out.
+        if (!due.poll || m_pollInterval() > 0) {
+            due.handler();
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/QuietLine.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+class QTimer;
+
+// Never talk over the sensor: a request handler that falls due while a reply
+// is still arriving (rtu::quietAt) is held and run, unchanged and as a whole,
+// once the line is quiet, and at most rtu::longestHold later. Polls falling
+// due while one is held do not stack, and a held poll does not run once
+// polling has stopped. Handlers run on the event loop of the gate's thread.
+class QuietLineGate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `line` reads the line as it is now; `pollInterval` is the running poll
+    // interval in milliseconds, 0 when not polling.
+    QuietLineGate(std::function<rtu::LineActivity()> line, std::function<int()> pollInterval,
+                  QObject* parent = nullptr);
+
+    // Runs `handler` now when the line allows, else holds it; `poll` marks a
+    // poll tick.
+    void run(std::function<void()> handler, bool poll);
+
+    // Requests held back at the moment.
+    std::size_t held() const { return m_held.size(); }
+
+private:
+    void runHeld();
+
+    struct Held
+    {
+        std::function<void()> handler;
+        bool poll;
+    };
+
+    std::function<rtu::LineActivity()> m_line;
+    std::function<int()> m_pollInterval;
+    std::deque<Held> m_held;
+    std::chrono::steady_clock::time_point m_heldSince{};
+    QTimer* m_timer = nullptr;
+};

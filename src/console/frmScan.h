@@ -1,0 +1,75 @@
+#pragma once
+
+#include "scan/ScanRange.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class StationProbe;
+
+// The search for the stations on the line: asks each address of a range in
+// turn, one request at a time on the event loop, and lists those that answer.
+// While it runs the scan owns the line; the main window hears of it through
+// lineWanted() (before the port is opened here) and lineFreed() (after it is
+// closed again, whether the scan ended, was stopped or the dialog closed).
+class frmScan : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmScan(QWidget* parent = nullptr);
+    ~frmScan() override;
+
+    // Where the line is and at what rate; an empty location means no port
+    // has been chosen.
+    void setLine(const QString& location, int baud);
+    bool scanning() const { return m_walk.has_value(); }
+
+signals:
+    void lineWanted();
+    void lineFreed();
+    // A message for the operator, through the main window's message boxes.
+    void refused(const QString& message);
+    void stationPicked(int station);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildControls();
+    void cmdStart_Click();
+    void cmdStop_Click();
+    void askNext();
+    void onAnswer(int station, const QString& direction, double replyMs);
+    void onSilence(int station);
+    void finish(const QString& outcome);
+    void showProgress();
+    void addFound(int station, const QString& direction, double replyMs);
+
+    QString m_location;
+    int m_baud = 9600;
+    std::optional<scan::ScanWalk> m_walk;
+    QElapsedTimer m_stationClock;
+    std::unique_ptr<StationProbe> m_probe;
+
+    QLineEdit* txtFrom = nullptr;
+    QLineEdit* txtTo = nullptr;
+    QLineEdit* txtTimeout = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QProgressBar* prgScan = nullptr;
+    QLabel* lblAsking = nullptr;
+    QLabel* lblTimeLeft = nullptr;
+    QTableWidget* lstFound = nullptr;
+    QTimer* tmrTimeLeft = nullptr;
+};

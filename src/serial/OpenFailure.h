@@ -1,0 +1,32 @@
+#pragma once
+
+#include "serial/DeviceInventory.h"
+
+#include <QSerialPort>
+#include <QString>
+
+// Why a port did not open, in the terms an operator can act on.
+struct OpenFailure
+{
+    enum class Cause
+    {
+        None,
+        NoDevice,         // the path leads to no device
+        PermissionDenied, // this user may not read and write it
+        Busy,             // another program holds it
+        Other,            // anything else; systemText says what
+    };
+
+    Cause cause = Cause::None;
+    QString path;
+    QString systemText;
+};
+
+// QSerialPort reports a lock file held by another program as a permission
+// error, so the cause is told from the device itself: does the path lead to a
+// device, may this user open it, and only then what the open said.
+OpenFailure classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error,
+                                const QString& systemText, const DeviceInventory& inventory);
+
+// The reason in the operator's words; empty for Cause::None.
+QString openFailureText(const OpenFailure& failure);

@@ -1,0 +1,495 @@
+#include "CliRun.h"
+#include "SimulatedSensor.h"
+#include "TempFolder.h"
+
+#include "link/Crc16.h"
+#include "readings/Csv.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes hex(const char* text)
+{
+    Bytes out;
+    for (std::string_view rest = text; !rest.empty();) {
+        out.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(rest.substr(0, 2)), nullptr, 16)));
+        rest.remove_prefix(std::min<std::size_t>(3, rest.size()));
+    }
+    return out;
+}
+
+Bytes sealed(Bytes body)
+{
+    const std::uint16_t crc = rtu::modbusCrc(body);
+    body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return body;
+}
+
+QJsonObject json(const std::string& line)
+{
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+    EXPECT_TRUE(document.isObject()) << line;
+    return document.object();
+}
+
+// A simulated sensor linked as COM4 in a folder of its own.
+class CliSensor : public testing::Test
+{
+protected:
+    void start(sim::SensorOptions options = {.direction = 1234})
+    {
+        m_sensor.emplace(m_folder.path(), 4, options);
+    }
+
+    CliRun run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--port", m_sensor->linkPath()});
+        return runCli(args);
+    }
+
+    // Every request the sensor heard, in order: its own and other stations'.
+    std::vector<Bytes> requests() const
+    {
+        std::vector<Bytes> out;
+        for (const sim::Exchange& entry : m_sensor->log()) {
+            const bool heard = entry.kind == sim::Exchange::Kind::Request ||
+                               (entry.kind == sim::Exchange::Kind::Ignored &&
+                                entry.note.starts_with("for address"));
+            if (heard) {
+                out.push_back(entry.bytes);
+            }
+        }
+        return out;
+    }
+
+    TempFolder m_folder;
+    std::optional<sim::SimulatedSensor> m_sensor;
+};
+
+struct ReadCase
+{
+    const char* name;
+    std::uint8_t station;
+    std::vector<std::string> args;
+    const char* request;
+    // Raw values expected with more than one register; kAny for the pulse
+    // time, which the sensor changes with every read.
+    std::vector<long long> registers;
+};
+
+constexpr long long kAny = -1;
+
+bool same(long long expected, long long value)
+{
+    return expected == kAny ? value >= 10000 && value <= 50000 : value == expected;
+}
+
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ReadCase kReads[] = {
+    {"holding", 1, {"read"}, "01 03 00 00 00 01 84 0A", {}},
+    {"inputSix",
+     1,
+     {"read", "--function", "4", "--registers", "6"},
+     "01 04 00 00 00 06 70 08",
+     {1234, kAny, 0, 0, 0, 1000}},
+    {"otherStation",
+     7,
+     {"--station", "7", "read", "--registers", "2"},
+     "07 03 00 00 00 02 C4 6D",
+     {1234, kAny}},
+};
+
+class CliRead : public CliSensor, public testing::WithParamInterface<ReadCase>
+{
+};
+
+// The same reading in each format: the request bytes on the line, the value
+// printed, the exit code.
+TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
+{
+    const ReadCase& c = GetParam();
+    start({.address = c.station, .direction = 1234});
+    const std::size_t n = c.registers.empty() ? 1 : c.registers.size();
+
+    for (const char* format : {"text", "json", "csv"}) {
+        m_sensor->clearLog();
+        auto args = c.args;
+        args.insert(args.end(), {"--format", format});
+        const CliRun result = run(args);
+        ASSERT_EQ(result.exitCode, 0) << format << ": " << result.err;
+        EXPECT_EQ(requests(), std::vector<Bytes>{hex(c.request)}) << format;
+        const auto lines = result.lines();
+        const std::string_view f = format;
+        if (f == "text") {
+            ASSERT_EQ(lines.size(), c.registers.empty() ? 1U : 1 + n) << result.out;
+            EXPECT_EQ(lines[0], "风向 123.4°");
+            for (std::size_t i = 0; i < c.registers.size(); ++i) {
+                const std::string label = "寄存器 " + std::to_string(i) + "  ";
+                ASSERT_TRUE(lines[1 + i].starts_with(label)) << lines[1 + i];
+                EXPECT_TRUE(same(c.registers[i], std::stoll(lines[1 + i].substr(label.size()))))
+                    << lines[1 + i];
+            }
+        } else if (f == "json") {
+            ASSERT_EQ(lines.size(), 1U) << result.out;
+            const QJsonObject object = json(lines[0]);
+            EXPECT_EQ(object["direction"].toDouble(), 123.4);
+            EXPECT_EQ(object["station"].toInt(), c.station);
+            const QJsonArray values = object["registers"].toArray();
+            ASSERT_EQ(static_cast<std::size_t>(values.size()), c.registers.size());
+            for (std::size_t i = 0; i < c.registers.size(); ++i) {
+                EXPECT_TRUE(same(c.registers[i], values[static_cast<qsizetype>(i)].toInteger()));
+            }
+        } else {
+            const auto rows = readings::parseCsv(result.out);
+            ASSERT_EQ(rows.size(), 2U) << result.out;
+            std::vector<std::string> header{"station", "function", "direction"};
+            for (std::size_t i = 0; i < c.registers.size(); ++i) {
+                header.push_back("register" + std::to_string(i));
+            }
+            EXPECT_EQ(rows[0], header);
+            EXPECT_EQ(rows[1][2], "123.4");
+            for (std::size_t i = 0; i < c.registers.size(); ++i) {
+                EXPECT_TRUE(same(c.registers[i], std::stoll(rows[1][3 + i]))) << rows[1][3 + i];
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, CliRead, testing::ValuesIn(kReads));
+
+TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
+{
+    start();
+    const CliRun jsonRun =
+        run({"watch", "--interval-ms", "50", "--count", "5", "--format", "json"});
+    ASSERT_EQ(jsonRun.exitCode, 0) << jsonRun.err;
+    EXPECT_EQ(requests(), std::vector<Bytes>(5, hex("01 03 00 00 00 01 84 0A")));
+    const auto lines = jsonRun.lines();
+    ASSERT_EQ(lines.size(), 5U) << jsonRun.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QJsonObject object = json(lines[i]);
+        EXPECT_EQ(object["seq"].toInt(), static_cast<int>(i + 1));
+        EXPECT_EQ(object["status"].toString(), "ok");
+        EXPECT_EQ(object["direction"].toDouble(), 123.4);
+        EXPECT_GT(object["reply_ms"].toDouble(), 0);
+        EXPECT_TRUE(QDateTime::fromString(object["time"].toString(), Qt::ISODateWithMs).isValid());
+    }
+    const QJsonObject summary = json(jsonRun.err);
+    EXPECT_EQ(summary["sent"].toInt(), 5);
+    EXPECT_EQ(summary["answered"].toInt(), 5);
+    EXPECT_EQ(summary["timeouts"].toInt(), 0);
+    EXPECT_EQ(summary["direction_mean"].toDouble(), 123.4);
+    EXPECT_EQ(summary["direction_sigma"].toDouble(), 0.0);
+    EXPECT_GT(summary["reply_ms_p99"].toDouble(), 0);
+
+    const CliRun csvRun = run(
+        {"watch", "--interval-ms", "50", "--count", "3", "--format", "csv", "--registers", "2"});
+    ASSERT_EQ(csvRun.exitCode, 0) << csvRun.err;
+    // A byte order mark first, for spreadsheet programs.
+    EXPECT_TRUE(csvRun.out.starts_with(readings::kUtf8Bom));
+    const auto rows = readings::parseCsv(csvRun.out);
+    ASSERT_EQ(rows.size(), 4U) << csvRun.out;
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"time", "seq", "status", "direction", "reply_ms",
+                                        "exception", "exception_name", "register0", "register1"}));
+    EXPECT_EQ(rows[3][1], "3");
+    EXPECT_EQ(rows[3][2], "ok");
+    EXPECT_EQ(rows[3][3], "123.4");
+    EXPECT_EQ(rows[3][7], "1234");
+    EXPECT_NE(csvRun.err.find("已发送 3，应答 3"), std::string::npos) << csvRun.err;
+    EXPECT_NE(csvRun.err.find("圆平均 123.4°，σθ 0.0°"), std::string::npos) << csvRun.err;
+
+    const CliRun textRun = run({"watch", "--interval-ms", "50", "--count", "2"});
+    ASSERT_EQ(textRun.exitCode, 0) << textRun.err;
+    ASSERT_EQ(textRun.lines().size(), 2U);
+    EXPECT_NE(textRun.lines()[1].find("  2  123.4°  "), std::string::npos) << textRun.out;
+}
+
+// Ctrl-C ends a watch with no count cleanly: what was read, and the summary.
+TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
+{
+    start();
+    QProcess process;
+    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
+                                   "--interval-ms", "50", "--format", "csv"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.count('\n') >= 4;
+        },
+        20000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    out += process.readAllStandardOutput();
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const auto rows = readings::parseCsv(out.toStdString());
+    ASSERT_GE(rows.size(), 4U);
+    const QString answered = QStringLiteral("应答 %1，").arg(rows.size() - 1);
+    EXPECT_TRUE(err.contains(answered)) << err.toStdString();
+}
+
+// An adapter pulled mid-watch: the program says so, sums up what it read and
+// ends with "no valid reply" instead of polling a dead line.
+TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
+{
+    start();
+    QProcess process;
+    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
+                                   "--interval-ms", "50", "--format", "json"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->log().size() >= 6; }, 20000));
+    m_sensor->dropLine();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains("串口出错")) << err.toStdString();
+    EXPECT_TRUE(err.contains("\"answered\":")) << err.toStdString();
+}
+
+TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
+{
+    start();
+    const CliRun readRun = run({"coefficient"});
+    ASSERT_EQ(readRun.exitCode, 0) << readRun.err;
+    EXPECT_EQ(readRun.out, "量程系数 1000\n");
+    EXPECT_EQ(requests(), std::vector<Bytes>{hex("01 03 00 05 00 01 94 0B")});
+
+    m_sensor->clearLog();
+    const CliRun writeRun = run({"coefficient", "500", "--format", "json", "--function", "4"});
+    ASSERT_EQ(writeRun.exitCode, 0) << writeRun.err;
+    EXPECT_EQ(requests(),
+              (std::vector<Bytes>{hex("01 06 0A 05 01 F4 9A 04"), hex("01 04 00 05 00 01 21 CB")}));
+    const QJsonObject object = json(writeRun.lines().at(0));
+    EXPECT_EQ(object["coefficient"].toInt(), 500);
+    EXPECT_EQ(object["written"].toBool(), true);
+    EXPECT_EQ(m_sensor->rangeCoefficient(), 500);
+
+    const CliRun csvRun = run({"coefficient", "--format", "csv"});
+    EXPECT_EQ(readings::parseCsv(csvRun.out),
+              (std::vector<std::vector<std::string>>{{"station", "coefficient", "written"},
+                                                     {"1", "500", "false"}}));
+}
+
+TEST_F(CliSensor, AddressIsQueriedAndChangedWithConfirmation)
+{
+    start();
+    const CliRun query = run({"address", "--station", "9"});
+    ASSERT_EQ(query.exitCode, 0) << query.err;
+    EXPECT_EQ(query.out, "地址 1\n");
+    EXPECT_EQ(requests(), std::vector<Bytes>{hex("FA 25 02 00 00 01 99 FE")});
+
+    m_sensor->clearLog();
+    const CliRun change = run({"address", "7", "--format", "json"});
+    ASSERT_EQ(change.exitCode, 0) << change.err;
+    EXPECT_EQ(requests(),
+              (std::vector<Bytes>{hex("01 06 0B 00 00 07 CA 2C"), hex("07 03 00 00 00 01 84 6C")}));
+    const QJsonObject object = json(change.lines().at(0));
+    EXPECT_EQ(object["old"].toInt(), 1);
+    EXPECT_EQ(object["address"].toInt(), 7);
+    EXPECT_EQ(object["confirmed"].toBool(), true);
+    EXPECT_EQ(m_sensor->address(), 7);
+
+    const CliRun text = run({"--station", "7", "address", "3"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, "地址 7 → 3（已在 3 确认）\n");
+}
+
+struct FailureCase
+{
+    const char* name;
+    sim::SensorOptions sensor;
+    std::vector<std::string> args;
+    int exitCode;
+    std::size_t requests;
+    const char* says;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const FailureCase kFailures[] = {
+    {"silent",
+     {.fault = {.kind = sim::Fault::Silence}},
+     {"read", "--timeout-ms", "100"},
+     1,
+     1,
+     "无应答（超时 100 ms）"},
+    {"silentWithRetries",
+     {.fault = {.kind = sim::Fault::Silence}},
+     {"read", "--timeout-ms", "100", "--retries", "2"},
+     1,
+     3,
+     "共试 3 次"},
+    {"badCrc", {.fault = {.kind = sim::Fault::BadCrc}}, {"read"}, 1, 1, "CRC 错误"},
+    {"badCrcWithRetries",
+     {.fault = {.kind = sim::Fault::BadCrc}},
+     {"coefficient", "--retries", "1"},
+     1,
+     2,
+     "共试 2 次"},
+    {"exception",
+     {.registerLimit = 2},
+     {"read", "--registers", "3"},
+     4,
+     1,
+     "异常 02（非法数据地址）"},
+    {"noSensorAtNewAddress",
+     {.fault = {.kind = sim::Fault::Silence}},
+     {"address", "5", "--timeout-ms", "50"},
+     1,
+     // The change, then the confirmation read tried three times.
+     4,
+     "未能确认"},
+};
+
+class CliFailure : public CliSensor, public testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(CliFailure, SaysWhatWentWrong)
+{
+    const FailureCase& c = GetParam();
+    start(c.sensor);
+    const CliRun result = run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(requests().size(), c.requests);
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CliFailure, testing::ValuesIn(kFailures));
+
+// A bad CRC that a retry gets past: every second reply is spoilt, and the
+// first of this run is the sensor's second.
+TEST_F(CliSensor, RetryGetsPastABadCrc)
+{
+    start({.direction = 1234, .fault = {.kind = sim::Fault::BadCrc, .every = 2}});
+    ASSERT_EQ(run({"read"}).exitCode, 0);
+    m_sensor->clearLog();
+    const CliRun result = run({"read", "--retries", "1", "-v"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "风向 123.4°\n");
+    EXPECT_EQ(requests().size(), 2U);
+    EXPECT_NE(result.err.find("CRC 错误"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("发送  01 03 00 00 00 01 84 0A  "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("接收（损坏）"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("；CRC 正确"), std::string::npos) << result.err;
+}
+
+// Two sensors on one line and nothing else: a scan finds exactly those two,
+// asking every station once, in order.
+TEST_F(CliSensor, ScanFindsTheSensorsOnTheLine)
+{
+    start({.address = 3, .moreStations = {50}, .direction = 900});
+    const CliRun result =
+        run({"scan", "--from", "1", "--to", "60", "--timeout-ms", "50", "--format", "json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto asked = requests();
+    ASSERT_EQ(asked.size(), 60U);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        ASSERT_EQ(asked[i], sealed({static_cast<std::uint8_t>(i + 1), 0x03, 0, 0, 0, 1}));
+    }
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 2U) << result.out;
+    EXPECT_EQ(json(lines[0])["station"].toInt(), 3);
+    EXPECT_EQ(json(lines[1])["station"].toInt(), 50);
+    EXPECT_EQ(json(lines[1])["status"].toString(), "ok");
+    EXPECT_EQ(json(lines[1])["direction"].toDouble(), 90.0);
+    EXPECT_NE(result.err.find("找到 2 个站（3、50）"), std::string::npos) << result.err;
+    // Not a terminal: progress as plain lines.
+    EXPECT_NE(result.err.find("已扫描 60/60"), std::string::npos) << result.err;
+
+    const CliRun text = run({"scan", "--from", "2", "--to", "4"});
+    EXPECT_EQ(text.out, "站号 3  风向 90.0°\n");
+    const CliRun none = run({"scan", "--from", "4", "--to", "5"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST_F(CliSensor, ScanStopsOnCtrlCWithWhatItFound)
+{
+    start({.address = 2, .direction = 900});
+    QProcess process;
+    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "scan",
+                                   "--format", "csv"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("\n2,");
+        },
+        20000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    out += process.readAllStandardOutput();
+    const auto rows = readings::parseCsv(out.toStdString());
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[1][0], "2");
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("中止"));
+    EXPECT_LT(m_sensor->log().size(), 247U);
+}
+
+TEST_F(CliSensor, PortThatCannotBeOpenedSaysWhy)
+{
+    start();
+    const CliRun missing = runCli({"--port", (m_folder.path() / "COM9").string(), "read"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_NE(missing.err.find("不存在"), std::string::npos) << missing.err;
+
+    QSerialPort holder(QString::fromStdString(m_sensor->linkPath()));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    const CliRun busy = run({"read"});
+    EXPECT_EQ(busy.exitCode, 3);
+    EXPECT_NE(busy.err.find("占用"), std::string::npos) << busy.err;
+    EXPECT_TRUE(requests().empty());
+}
+
+// With no --port the program takes the port and rate of comm.set in its own
+// folder, and COMn there by the window's rule.
+TEST_F(CliSensor, DefaultsToCommSetInItsFolder)
+{
+    start({.direction = 1234, .lineRate = 19200});
+    const auto program = m_folder.path() / "wx7140d";
+    std::filesystem::copy_file(WX_CLI_PROGRAM, program);
+    std::ofstream(m_folder.path() / "comm.set", std::ios::binary) << "4,19200\r\n";
+    const CliRun result = runCli({"read"}, 60000, QString::fromStdString(program.string()));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "风向 123.4°\n");
+
+    const CliRun named = runCli({"--port", "COM4", "--baud", "19200", "read"}, 60000,
+                                QString::fromStdString(program.string()));
+    EXPECT_EQ(named.out, "风向 123.4°\n") << named.err;
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "CliRun.h"
+#include "SimulatedSensor.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace {
+
+struct UsageCase
+{
+    std::vector<std::string> args;
+    std::vector<const char*> says; // the option and its allowed values
+};
+
+const UsageCase kUsage[] = {
+    {{"--station", "0", "read"}, {"--station", "0", "1 到 247"}},
+    {{"read", "--station", "248"}, {"--station", "248", "1 到 247"}},
+    {{"read", "--station", "1.5"}, {"--station", "1.5", "1 到 247"}},
+    {{"read", "--station"}, {"--station", "缺少值"}},
+    {{"--baud", "1200", "read"}, {"--baud", "1200", "4800、9600、14400 或 19200"}},
+    {{"--format", "xml", "read"}, {"--format", "xml", "text、json 或 csv"}},
+    {{"--timeout-ms", "5", "read"}, {"--timeout-ms", "10 到 60000"}},
+    {{"--retries", "11", "read"}, {"--retries", "0 到 10"}},
+    {{"read", "--function", "6"}, {"--function", "3 或 4"}},
+    {{"read", "--registers", "0"}, {"--registers", "1 到 24"}},
+    {{"read", "--registers", "25"}, {"--registers", "1 到 24"}},
+    {{"watch", "--interval-ms", "49"}, {"--interval-ms", "50 到 60000"}},
+    {{"watch", "--interval-ms=60001"}, {"--interval-ms", "50 到 60000"}},
+    {{"watch", "--count", "0"}, {"--count", "1 到 1000000000"}},
+    {{"watch", "--duration", "-1"}, {"--duration", "1 到 2592000"}},
+    {{"coefficient", "19"}, {"coefficient VALUE", "20 到 60000"}},
+    {{"coefficient", "60001"}, {"coefficient VALUE", "20 到 60000"}},
+    {{"coefficient", "-5"}, {"coefficient VALUE", "20 到 60000"}},
+    {{"coefficient", "500", "600"}, {"多余的参数 600"}},
+    {{"address", "0"}, {"address NEW", "1 到 35"}},
+    {{"address", "36"}, {"address NEW", "1 到 35"}},
+    {{"scan", "--from", "0"}, {"--from", "1 到 247"}},
+    {{"scan", "--to", "248"}, {"--to", "1 到 247"}},
+    {{"scan", "--from", "9", "--to", "3"}, {"--from 9 大于 --to 3"}},
+    {{"read", "--count", "3"}, {"--count 只用于 watch"}},
+    {{"watch", "--from", "3"}, {"--from 只用于 scan"}},
+    {{"read", "--port", "COM0"}, {"--port", "COM1 到 COM255"}},
+    {{"read", "--bogus"}, {"未知选项 --bogus"}},
+    {{"--verbose=1", "read"}, {"--verbose", "不带值"}},
+    {{"frobnicate"}, {"未知命令 frobnicate"}},
+    {{}, {"缺少命令"}},
+};
+
+// Every bad argument ends the program with exit code 2 and a message naming
+// the option and what it allows, before any byte goes to the line.
+TEST(CliUsage, RefusesBadArgumentsAndSendsNothing)
+{
+    TempFolder folder;
+    sim::SimulatedSensor sensor(folder.path(), 4);
+    for (const UsageCase& c : kUsage) {
+        std::vector<std::string> args{"--port", sensor.linkPath()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string name = c.args.empty() ? "(none)" : c.args.front() + " …";
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.exitCode, 2) << name;
+        for (const char* says : c.says) {
+            EXPECT_NE(run.err.find(says), std::string::npos) << name << ": " << run.err;
+        }
+        EXPECT_EQ(run.out, "") << name;
+    }
+    EXPECT_TRUE(sensor.log().empty());
+}
+
+TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
+{
+    const CliRun general = runCli({"--help"});
+    EXPECT_EQ(general.exitCode, 0);
+    for (const char* says : {"read", "watch", "coefficient", "address", "scan", "--port", "--baud",
+                             "--station", "--format", "-v", "退出码", "dialout"}) {
+        EXPECT_NE(general.out.find(says), std::string::npos) << says;
+    }
+    const struct
+    {
+        const char* command;
+        const char* says;
+    } commands[] = {{"read", "--registers"},
+                    {"watch", "--interval-ms"},
+                    {"coefficient", "20 到 60000"},
+                    {"address", "1 到 35"},
+                    {"scan", "--from"}};
+    for (const auto& c : commands) {
+        const CliRun run = runCli({c.command, "--help"});
+        EXPECT_EQ(run.exitCode, 0) << c.command;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.command << ": " << run.out;
+    }
+}
+
+// A program for headless benches: Qt Core and Serial Port, nothing of the GUI.
+TEST(CliProgram, LinksNoGuiLibrary)
+{
+    QProcess ldd;
+    ldd.start("ldd", {WX_CLI_PROGRAM});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    EXPECT_TRUE(libraries.contains("libQt6SerialPort")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+#include "console/TrafficFeed.h"
+#include "console/WindowFixture.h"
+#include "console/frmScan.h"
+
+#include "PeerServer.h"
+#include "SimulatedSensor.h"
+
+#include <QProgressBar>
+#include <QTableWidget>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        static const char digits[] = "0123456789ABCDEF";
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+        text += ' ';
+    }
+    return text;
+}
+
+// The query of register 0 a scan sends to `station`.
+std::string scanFrame(int station)
+{
+    const auto frame = rtu::queryFrame(static_cast<std::uint8_t>(station), 3, 0, 1);
+    return hexOf({frame.begin(), frame.end()});
+}
+
+// The window and its search dialog as the operator opens and fills it.
+class ScanDialogTest : public WindowTest
+{
+protected:
+    frmScan* openScan()
+    {
+        click("cmdScan");
+        auto* dialog = window->findChild<frmScan*>("frmScan");
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog != nullptr && dialog->isVisible());
+        return dialog;
+    }
+
+    template <typename T> T* in(frmScan* dialog, const char* name) const
+    {
+        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void fill(frmScan* dialog, const QString& from, const QString& to, const QString& timeout)
+    {
+        for (const auto& [name, value] : {std::pair{"txtFrom", from}, std::pair{"txtTo", to},
+                                          std::pair{"txtTimeout", timeout}}) {
+            auto* edit = in<QLineEdit>(dialog, name);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, value);
+        }
+    }
+
+    void press(frmScan* dialog, const char* name)
+    {
+        QTest::mouseClick(in<QPushButton>(dialog, name), Qt::LeftButton);
+    }
+
+    // The stations listed, in order.
+    std::vector<int> found(frmScan* dialog) const
+    {
+        std::vector<int> stations;
+        auto* list = in<QTableWidget>(dialog, "lstFound");
+        for (int row = 0; row < list->rowCount(); ++row) {
+            stations.push_back(list->item(row, 0)->text().toInt());
+        }
+        return stations;
+    }
+};
+
+// The window on COM4 with simulated sensors at stations 2 and 5 of the same
+// line.
+class ScanWindow : public ScanDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        sim::SensorOptions options;
+        options.address = 2;
+        options.moreStations = {5};
+        options.direction = 1800;
+        sensor = std::make_unique<sim::SimulatedSensor>(folder.path().toStdString(), 4, options);
+        writeCommSet("4,9600\r\n");
+        openWindow();
+        ASSERT_TRUE(window->comm().PortOpen());
+    }
+
+    // Requests the sensors acted on, as hex text, in order.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> seen;
+        for (const auto& entry : sensor->log()) {
+            if (entry.kind == sim::Exchange::Kind::Request) {
+                seen.push_back(hexOf(entry.bytes));
+            }
+        }
+        return seen;
+    }
+
+    // Every frame the sensors heard, acted on or not, as hex text.
+    std::vector<std::string> heardFrames() const
+    {
+        std::vector<std::string> seen;
+        for (const auto& entry : sensor->log()) {
+            if (entry.kind == sim::Exchange::Kind::Request ||
+                entry.kind == sim::Exchange::Kind::Ignored) {
+                seen.push_back(hexOf(entry.bytes));
+            }
+        }
+        return seen;
+    }
+    std::size_t heard() const { return heardFrames().size(); }
+
+    // The window's own "单次" gets its answer: the line is the window's again.
+    void expectWindowOwnsTheLine(const char* station)
+    {
+        EXPECT_TRUE(window->comm().PortOpen());
+        EXPECT_FALSE(window->comm().lineReleased());
+        control<QLineEdit>("txtValue_0")->setText("0");
+        type("txtStationID", station);
+        click("comDoOnce");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, 3000))
+            << "no answer through the window";
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+    }
+
+    std::unique_ptr<sim::SimulatedSensor> sensor;
+};
+
+TEST_F(ScanWindow, FindsTheTwoStationsOnTheLineAndNothingElse)
+{
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "8", "200");
+    press(dialog, "cmdStart");
+    EXPECT_TRUE(dialog->scanning());
+    EXPECT_TRUE(window->comm().lineReleased()) << "the scan holds the line";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
+
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    auto* list = in<QTableWidget>(dialog, "lstFound");
+    for (int row = 0; row < list->rowCount(); ++row) {
+        EXPECT_EQ(list->item(row, 1)->text(), "180.0");
+        bool isNumber = false;
+        const double replyMs = list->item(row, 2)->text().toDouble(&isNumber);
+        EXPECT_TRUE(isNumber && replyMs >= 0 && replyMs <= 210)
+            << list->item(row, 2)->text().toStdString();
+    }
+    std::vector<std::string> expected;
+    for (int station = 1; station <= 8; ++station) {
+        expected.push_back(scanFrame(station));
+    }
+    EXPECT_EQ(heardFrames(), expected) << "each station asked once, in order";
+    EXPECT_EQ(requests(), (std::vector<std::string>{scanFrame(2), scanFrame(5)}));
+    EXPECT_EQ(in<QProgressBar>(dialog, "prgScan")->value(), 8);
+    EXPECT_TRUE(in<QLabel>(dialog, "lblAsking")->text().startsWith("搜索完成"));
+    EXPECT_TRUE(boxes.empty());
+
+    // Double-clicking station 5 makes it the window's station.
+    const QRect cell = list->visualItemRect(list->item(1, 0));
+    // A double click is a click and then the second press.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(text("txtStationID"), "5");
+    EXPECT_EQ(text("txtSetID_0"), "5");
+    dialog->close();
+    sensor->clearLog();
+    click("comDoOnce");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requests().empty(); }, 3000));
+    EXPECT_EQ(requests(), std::vector<std::string>{scanFrame(5)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, 3000));
+}
+
+TEST_F(ScanWindow, ListsADamagedAnswerAsSomeoneThereAndNamesIt)
+{
+    sensor->setFault({sim::Fault::BadCrc, 1});
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "6", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    auto* list = in<QTableWidget>(dialog, "lstFound");
+    for (int row = 0; row < list->rowCount(); ++row) {
+        EXPECT_EQ(list->item(row, 1)->text(), "应答损坏（CRC 错误或不完整）");
+    }
+}
+
+TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
+{
+    // Function 4, so the polls tell apart from the scan's queries.
+    type("txtStationID", "2");
+    type("txtFunID", "4");
+    type("txtTimerSet", "100");
+    click("cmdOneM");
+    const auto settled = [&] { return text("lblErrCounter") == text("lblCounter"); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return text("lblCounter").toInt() >= 4 && settled(); }, 3000));
+    const int before = text("lblCounter").toInt();
+
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "6", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    EXPECT_EQ(text("lblCounter").toInt(), before) << "no poll while scanning";
+    // The window's traffic record says where the line went meanwhile.
+    std::vector<std::string> notes;
+    const auto& record = window->traffic().log();
+    for (auto seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        if (record.entry(seq).kind == traffic::Entry::Kind::Note) {
+            const auto& note = record.entry(seq).bytes;
+            notes.emplace_back(note.begin(), note.end());
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"线路交给“搜索设备”", "“搜索设备”交还线路"}));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return text("lblCounter").toInt() >= before + 3 && settled(); }, 3000));
+    dialog->close();
+    click("cmdStopOnce");
+    const std::string poll = [] {
+        const auto frame = rtu::queryFrame(2, 4, 0, 1);
+        return hexOf({frame.begin(), frame.end()});
+    }();
+    QTest::qWait(150); // a poll sent just before the stop is still answered
+    std::size_t polls = 0;
+    std::size_t scanned = 0;
+    for (const auto& request : requests()) {
+        polls += request == poll;
+        scanned += request != poll;
+    }
+    // "循环" starts both counters at 1; each poll adds a request, each reply an event.
+    EXPECT_EQ(text("lblCounter").toInt() - 1, static_cast<int>(polls));
+    EXPECT_EQ(text("lblErrCounter"), text("lblCounter"));
+    EXPECT_EQ(scanned, 2u) << "the scan's answered queries, and nothing else";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ScanWindow, LineLostMidScanEndsItWithTheReasonAndTheWindowSeesItGone)
+{
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "247", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found(dialog).size() == 2; }, 5000));
+    sensor->dropLine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 3000));
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().text.startsWith("串口出错，搜索中止："))
+        << boxes.front().text.toStdString();
+    EXPECT_FALSE(window->comm().lineReleased());
+    EXPECT_FALSE(window->comm().PortOpen()) << "the device is gone";
+    EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+}
+
+// Stopping and closing both end the scan at once with what it has found, and
+// the window has its line back.
+struct Ending
+{
+    const char* name;
+    std::function<void(frmScan*)> end;
+};
+
+class ScanEnding : public ScanWindow, public ::testing::WithParamInterface<Ending>
+{
+};
+
+TEST_P(ScanEnding, KeepsWhatWasFoundAndGivesTheLineBack)
+{
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "247", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found(dialog).size() == 2; }, 5000));
+    GetParam().end(dialog);
+    EXPECT_FALSE(dialog->scanning());
+    EXPECT_FALSE(window->comm().lineReleased());
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    dialog->close();
+
+    QTest::qWait(150); // the last request sent before the end reaches the sensor
+    const std::size_t asked = heard();
+    EXPECT_LT(asked, 247u);
+    EXPECT_LE(in<QProgressBar>(dialog, "prgScan")->value(), static_cast<int>(asked));
+    expectWindowOwnsTheLine("5");
+    QTest::qWait(250);
+    EXPECT_EQ(heard(), asked + 1) << "only the window's query after the end";
+
+    // Opened again, the dialog still lists them.
+    dialog = openScan();
+    EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MidScan, ScanEnding,
+    ::testing::Values(Ending{"Stop",
+                             [](frmScan* dialog) {
+                                 QTest::mouseClick(dialog->findChild<QPushButton*>("cmdStop"),
+                                                   Qt::LeftButton);
+                                 EXPECT_TRUE(dialog->isVisible());
+                             }},
+                      Ending{"Escape",
+                             [](frmScan* dialog) {
+                                 QTest::keyClick(dialog, Qt::Key_Escape);
+                                 EXPECT_FALSE(dialog->isVisible());
+                             }},
+                      Ending{"Close",
+                             [](frmScan* dialog) {
+                                 dialog->close();
+                                 EXPECT_FALSE(dialog->isVisible());
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase
+{
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* timeout;
+    const char* message;
+};
+
+class ScanRefusal : public ScanWindow, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ScanRefusal, SaysWhatIsWrongAndSendsNothing)
+{
+    const RefusalCase& c = GetParam();
+    frmScan* dialog = openScan();
+    fill(dialog, QString::fromUtf8(c.from), QString::fromUtf8(c.to), QString::fromUtf8(c.timeout));
+    press(dialog, "cmdStart");
+    EXPECT_FALSE(dialog->scanning());
+    EXPECT_EQ(messages(), std::vector<QString>{QString::fromUtf8(c.message)});
+    EXPECT_EQ(boxes.front().title, "WX7140D风向传感器工具软件");
+    EXPECT_FALSE(window->comm().lineReleased());
+    EXPECT_TRUE(window->comm().PortOpen());
+    QTest::qWait(100);
+    EXPECT_EQ(heard(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanRefusal,
+    ::testing::Values(
+        RefusalCase{"FromZero", "0", "35", "100", "起始设备地址有误，应该为1-247的整数!"},
+        RefusalCase{"FromNotANumber", "abc", "35", "100", "起始设备地址有误，应该为1-247的整数!"},
+        RefusalCase{"FromFraction", "1.5", "35", "100", "起始设备地址有误，应该为1-247的整数!"},
+        RefusalCase{"ToPast247", "1", "248", "100", "结束设备地址有误，应该为1-247的整数!"},
+        RefusalCase{"ToEmpty", "1", "", "100", "结束设备地址有误，应该为1-247的整数!"},
+        RefusalCase{"FromAboveTo", "36", "35", "100", "起始设备地址不能大于结束设备地址!"},
+        RefusalCase{"TimeoutBelow20", "1", "35", "19", "超时时间有误，应该为20-5000的整数(毫秒)!"},
+        RefusalCase{"TimeoutAbove5000", "1", "35", "5001",
+                    "超时时间有误，应该为20-5000的整数(毫秒)!"},
+        RefusalCase{"TimeoutWithItsUnit", "1", "35", "100ms",
+                    "超时时间有误，应该为20-5000的整数(毫秒)!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanDialogTest, FindsAStationServedByAModbusServerOfOthers)
+{
+    if (const auto why = PeerServer::unavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    PeerServer server(QDir(folder.path()).filePath("COM4").toStdString(),
+                      {.station = 7, .direction = 2345});
+    writeCommSet("4,9600\r\n");
+    openWindow();
+    ASSERT_TRUE(window->comm().PortOpen());
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "9", "300");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 10000));
+    EXPECT_EQ(found(dialog), std::vector<int>{7}) << server.output();
+    auto* list = in<QTableWidget>(dialog, "lstFound");
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 1)->text(), "234.5");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ScanDialogTest, PortThatCannotOpenIsNamedAndTheWindowStaysAsItWas)
+{
+    // COM4 of the folder leads to a device that is gone.
+    writeCommSet("4,9600\r\n");
+    QFile::link(QDir(folder.path()).filePath("gone"), QDir(folder.path()).filePath("COM4"));
+    openWindow();
+    ASSERT_FALSE(window->comm().PortOpen());
+    frmScan* dialog = openScan();
+    press(dialog, "cmdStart");
+    EXPECT_FALSE(dialog->scanning());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().text.startsWith("打开串口出错："))
+        << boxes.front().text.toStdString();
+    EXPECT_TRUE(boxes.front().text.contains("COM4")) << "names the port";
+    EXPECT_FALSE(window->comm().lineReleased());
+    EXPECT_FALSE(window->comm().PortOpen());
+    EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "serial/CommEvents.h"
+#include "serial/MSComm.h"
+
+#include "PseudoTerminal.h"
+#include "support/QtPrinting.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The component open as COM7 on a pty, the test pulling the line away (the
+// far end closes, the link goes) and plugging a fresh one in at the same link.
+class LineWatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        plugIn();
+        comm.setPortFolder(folder.path());
+        ASSERT_TRUE(comm.setCommPort(7));
+        ASSERT_TRUE(comm.setSettings("19200,N,8,1"));
+        ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+        comm.setRThreshold(3);
+    }
+
+    QString linkPath() const { return QDir(folder.path()).filePath("COM7"); }
+
+    void plugIn()
+    {
+        line = std::make_unique<PseudoTerminal>();
+        line->linkAs(linkPath().toStdString());
+    }
+
+    void pull()
+    {
+        line.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !comm.PortOpen(); }, 5000));
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<PseudoTerminal> line;
+    MSComm comm;
+};
+
+TEST_F(LineWatch, ReopensTheSamePathWithTheSameSettingsOnceItIsBack)
+{
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy lost(&comm, &MSComm::lineLost);
+    QSignalSpy regained(&comm, &MSComm::lineRegained);
+    pull();
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_FALSE(lost.at(0).at(0).toString().isEmpty()) << "the system's word for it";
+    // The event itself comes through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
+    EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+    EXPECT_TRUE(comm.watchingForLine());
+
+    // Away for longer than a look or two: nothing happens meanwhile.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return regained.count() > 0 || events.count() > 1; }, 1200));
+    EXPECT_EQ(events.count(), 1) << "one event for the loss, however long it lasts";
+    EXPECT_FALSE(comm.PortOpen());
+
+    plugIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regained.count() == 1; }, 1500));
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_FALSE(comm.watchingForLine());
+    EXPECT_EQ(line->lineRate(), 19200);
+    EXPECT_EQ(comm.RThreshold(), 3);
+
+    line->write(std::vector<std::uint8_t>{1, 2, 3});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 2; }, 2000));
+    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive);
+    EXPECT_EQ(comm.Input(), QByteArray("\x01\x02\x03"));
+    EXPECT_EQ(lost.count(), 1);
+}
+
+TEST_F(LineWatch, StopsWhenThePortIsClosedOrAnotherIsChosen)
+{
+    QSignalSpy regained(&comm, &MSComm::lineRegained);
+    pull();
+    ASSERT_TRUE(comm.watchingForLine());
+    comm.setPortOpen(false);
+    EXPECT_FALSE(comm.watchingForLine()) << "closed on purpose";
+    plugIn();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return comm.PortOpen(); }, 1200));
+
+    ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    pull();
+    ASSERT_TRUE(comm.watchingForLine());
+    ASSERT_TRUE(comm.setCommPort(8));
+    EXPECT_FALSE(comm.setPortOpen(true)) << "no COM8 here";
+    EXPECT_FALSE(comm.watchingForLine()) << "another port was chosen";
+    plugIn();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return comm.PortOpen(); }, 1200))
+        << "COM7 is not reopened behind the operator's back";
+    EXPECT_EQ(regained.count(), 0);
+}
+
+TEST_F(LineWatch, OpeningTheLostPortWhileItIsAwayKeepsWatching)
+{
+    QSignalSpy regained(&comm, &MSComm::lineRegained);
+    pull();
+    EXPECT_FALSE(comm.setPortOpen(true));
+    EXPECT_EQ(comm.openFailure().cause, OpenFailure::Cause::NoDevice);
+    EXPECT_TRUE(comm.watchingForLine());
+    plugIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regained.count() == 1; }, 1500));
+    EXPECT_TRUE(comm.PortOpen());
+}
+
+} // namespace
