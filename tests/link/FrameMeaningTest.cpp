@@ -1,25 +1,14 @@
 #include "link/FrameMeaning.h"
+#include "support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace {
 
 using rtu::CrcStatus;
 using rtu::Direction;
-
-std::vector<std::uint8_t> hex(const std::string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string digits;
-    while (in >> digits) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
-    }
-    return bytes;
-}
 
 // Every frame's CRC below was computed with Python's integer arithmetic, or
 // is one of the sensor's documented frames; none comes from our code.
