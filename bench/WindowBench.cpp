@@ -1,4 +1,5 @@
 // wx-bench-window [--seconds S] [--interval MS] [--pace] [--raw FILE] [--paint-census]
+//                 [--monitor off|closed|open]
 //
 // The real window polls the simulated sensor ("循环" every MS milliseconds,
 // default 50) for S seconds (default 30) on a display of its own, with the
@@ -15,9 +16,14 @@
 //   gui_cpu_ms_per_poll  CPU of the window's thread per request (ms)
 //   boxes          message boxes the window raised (0 in a clean run)
 // With --raw, every interval and latency goes to FILE as well; with
-// --paint-census, the paint events of each widget go to stderr.
+// --paint-census, the paint events of each widget and the time each window
+// spent repainting go to stderr. --monitor open opens the line monitor
+// ("通讯记录…") before polling starts; off cuts the traffic record off the
+// serial component, as if there were none (closed, the default, is the tool
+// as it starts).
 
 #include "console/FontMap.h"
+#include "console/TrafficFeed.h"
 #include "console/frmMain.h"
 #include "serial/MSComm.h"
 
@@ -109,11 +115,14 @@ protected:
     }
 };
 
-// Which widgets repaint, and how often: where a poll's drawing goes.
+// Which widgets repaint, and how often: where a poll's drawing goes; and how
+// long each window took to repaint (painting and handing the picture to the
+// display).
 class PaintCensus : public QObject
 {
 public:
     std::map<QString, int> paints;
+    std::map<QString, double> repaintMs;
     bool counting = false;
 
 protected:
@@ -122,6 +131,13 @@ protected:
         if (counting && event->type() == QEvent::Paint) {
             ++paints[watched->objectName() + QStringLiteral(" (") +
                      QString::fromLatin1(watched->metaObject()->className()) + QStringLiteral(")")];
+        }
+        if (counting && event->type() == QEvent::UpdateRequest && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            const auto start = Clock::now();
+            const bool handled = watched->event(event);
+            repaintMs[watched->objectName()] += ms(Clock::now() - start);
+            return handled;
         }
         return false;
     }
@@ -135,6 +151,7 @@ struct Options
     int rate = 9600;
     std::string raw;
     bool census = false;
+    std::string monitor = "closed";
 };
 
 bool parse(int argc, char** argv, Options& out)
@@ -152,11 +169,14 @@ bool parse(int argc, char** argv, Options& out)
             out.census = true;
         } else if (arg == "--raw" && more) {
             out.raw = argv[++i];
+        } else if (arg == "--monitor" && more) {
+            out.monitor = argv[++i];
         } else {
             return false;
         }
     }
-    return out.seconds > 0 && out.interval > 0;
+    return out.seconds > 0 && out.interval > 0 &&
+           (out.monitor == "off" || out.monitor == "closed" || out.monitor == "open");
 }
 
 } // namespace
@@ -166,8 +186,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(
-            stderr, "usage: wx-bench-window [--seconds S] [--interval MS] [--pace] [--raw FILE]\n");
+        std::fprintf(stderr,
+                     "usage: wx-bench-window [--seconds S] [--interval MS] [--pace] [--raw FILE]"
+                     " [--monitor off|closed|open]\n");
         return 2;
     }
     installDesignFonts();
@@ -222,9 +243,26 @@ int main(int argc, char** argv)
         app.installEventFilter(&census);
     }
 
+    if (options.monitor == "off") {
+        QObject::disconnect(&window.comm(), nullptr, &window.traffic(), nullptr);
+    }
     window.show();
     while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (options.monitor == "open") {
+        auto* open = window.findChild<QPushButton*>(QStringLiteral("cmdTraffic"));
+        if (open == nullptr) {
+            std::fprintf(stderr, "wx-bench-window: no cmdTraffic\n");
+            return 1;
+        }
+        open->click();
+        auto* monitor = window.findChild<QWidget*>(QStringLiteral("frmTraffic"));
+        while (monitor->windowHandle() == nullptr || !monitor->windowHandle()->isExposed()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        // Side by side, as a technician would place them.
+        monitor->move(window.frameGeometry().left(), window.frameGeometry().bottom() + 1);
     }
     // Let the first paint and the font caches settle before polling starts.
     Clock::time_point pressed;
@@ -312,6 +350,10 @@ int main(int argc, char** argv)
 
     for (const auto& [name, count] : census.paints) {
         std::fprintf(stderr, "paints %6d %s\n", count, qPrintable(name));
+    }
+    for (const auto& [name, total] : census.repaintMs) {
+        std::fprintf(stderr, "repaint %s %.3f ms per poll\n", qPrintable(name),
+                     requests.empty() ? NAN : total / static_cast<double>(requests.size()));
     }
     if (!options.raw.empty()) {
         if (FILE* out = std::fopen(options.raw.c_str(), "w")) {

@@ -2,11 +2,7 @@
 
 #include "serial/PortName.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace bus {
 
@@ -25,23 +21,8 @@ QString portDevice(const QString& port, const QString& programFolder)
     return portLocation(n, programFolder);
 }
 
-OpenFailure classifyOpenFailure(bool exists, int accessErrno, QSerialPort::SerialPortError error)
-{
-    if (!exists || error == QSerialPort::DeviceNotFoundError) {
-        return OpenFailure::Missing;
-    }
-    if (accessErrno == EACCES || accessErrno == EPERM || accessErrno == EROFS) {
-        return OpenFailure::Permission;
-    }
-    // Allowed to open, refused all the same: the lock file of another
-    // program, or a device opened exclusively.
-    if (error == QSerialPort::PermissionError || error == QSerialPort::ResourceError) {
-        return OpenFailure::Busy;
-    }
-    return OpenFailure::Other;
-}
-
-std::optional<OpenError> openLine(QSerialPort& port, const QString& path, int baud)
+std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
+                                    const DeviceInventory& inventory)
 {
     port.setPortName(path);
     if (port.open(QIODevice::ReadWrite)) {
@@ -50,36 +31,14 @@ std::optional<OpenError> openLine(QSerialPort& port, const QString& path, int ba
             port.setFlowControl(QSerialPort::NoFlowControl)) {
             return std::nullopt;
         }
-        OpenError failed{OpenFailure::Other, path, port.errorString()};
+        OpenFailure failed{OpenFailure::Cause::Other, path, port.errorString()};
         port.close();
         return failed;
     }
     const QSerialPort::SerialPortError error = port.error();
-    const QString detail = port.errorString();
+    const QString systemText = port.errorString();
     port.clearError();
-    // QFileInfo follows links, so a dangling COMn link counts as missing.
-    const bool exists = QFileInfo::exists(path);
-    const QByteArray native = QFile::encodeName(path);
-    const int accessErrno = ::access(native.constData(), R_OK | W_OK) == 0 ? 0 : errno;
-    return OpenError{classifyOpenFailure(exists, accessErrno, error), path, detail};
-}
-
-QString openErrorText(const OpenError& error)
-{
-    switch (error.kind) {
-    case OpenFailure::Missing:
-        return QStringLiteral("串口 %1 不存在（设备未连接，或链接指向的设备已不在）")
-            .arg(error.path);
-    case OpenFailure::Permission:
-        return QStringLiteral("无权打开串口 %1：请把用户加入 dialout 组（sudo adduser $USER "
-                              "dialout），然后重新登录")
-            .arg(error.path);
-    case OpenFailure::Busy:
-        return QStringLiteral("串口 %1 正被其他程序占用（%2）").arg(error.path, error.detail);
-    case OpenFailure::Other:
-        break;
-    }
-    return QStringLiteral("无法打开串口 %1：%2").arg(error.path, error.detail);
+    return classifyOpenFailure(path, error, systemText, inventory);
 }
 
 } // namespace bus

@@ -814,7 +814,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     const QString device = bus::portDevice(port, programFolder);
     QSerialPort line;
     if (const auto error = bus::openLine(line, device.isEmpty() ? port : device, invocation.baud)) {
-        say("wx7140d: " + bus::openErrorText(*error).toStdString() + "\n");
+        say("wx7140d: " + openFailureText(*error).toStdString() + "\n");
         return kPortUnavailable;
     }
 

@@ -34,7 +34,7 @@ std::optional<QString> StationProbe::open(const QString& location, int baud)
     close();
     auto port = std::make_unique<QSerialPort>();
     if (const auto failed = bus::openLine(*port, location, baud)) {
-        return bus::openErrorText(*failed);
+        return openFailureText(*failed);
     }
     m_engine->baud = baud;
     m_engine->requests = new bus::RequestEngine(*port, baud, this);

@@ -1,8 +1,9 @@
 #include "console/TrafficModel.h"
 
+#include "readings/Csv.h"
+
 #include <QBrush>
 #include <QColor>
-#include <QDateTime>
 
 TrafficModel::TrafficModel(const traffic::TrafficLog& log, QObject* parent)
     : QAbstractTableModel(parent), m_log(log), m_first(log.firstSeq()), m_end(log.endSeq()),
@@ -30,19 +31,39 @@ const TrafficModel::Shown& TrafficModel::shown(int row) const
     const traffic::RowText text = m_log.row(seq);
     slot.seq = seq;
     slot.clears = m_clears;
-    slot.time =
-        QDateTime::fromMSecsSinceEpoch(text.epochMs).toString(QStringLiteral("HH:mm:ss.zzz"));
-    slot.direction = QString::fromStdString(text.direction);
-    slot.hex = QString::fromStdString(text.hex);
-    slot.meaning = QString::fromStdString(text.meaning);
-    slot.crc = QString::fromStdString(text.crc);
-    slot.replyTime = QString::fromStdString(text.replyMs);
+    slot.texts = {
+        // "2026-12-31T09:18:28.123+08:00" -> "09:18:28.123", the same local
+        // time the saved file gives; QDateTime's conversion is slower.
+        QString::fromStdString(readings::isoTime(text.epochMs).substr(11, 12)),
+        QString::fromStdString(text.direction),
+        QString::fromStdString(text.hex),
+        QString::fromStdString(text.meaning),
+        QString::fromStdString(text.crc),
+        QString::fromStdString(text.replyMs),
+    };
     const traffic::Entry& entry = m_log.entry(seq);
-    slot.exception = entry.kind == traffic::Entry::Kind::Reply && entry.bytes.size() >= 2 &&
-                     (entry.bytes[1] & 0x80) != 0;
-    slot.alarm =
-        entry.unanswered || (entry.kind != traffic::Entry::Kind::Note && text.crc != "正确");
+    const bool exception = entry.kind == traffic::Entry::Kind::Reply && entry.bytes.size() >= 2 &&
+                           (entry.bytes[1] & 0x80) != 0;
+    if (entry.kind == traffic::Entry::Kind::Note) {
+        slot.color = QColor(0x00, 0x40, 0xA0);
+    } else if (entry.unanswered || text.crc != "正确") {
+        slot.color = QColor(0xC0, 0x00, 0x00);
+    } else if (exception) {
+        slot.color = QColor(0xA0, 0x50, 0x00);
+    } else {
+        slot.color = QColor();
+    }
     return slot;
+}
+
+const QString& TrafficModel::cellString(int row, int column) const
+{
+    return shown(row).texts[static_cast<std::size_t>(column)];
+}
+
+QColor TrafficModel::cellColor(int row) const
+{
+    return shown(row).color;
 }
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const
@@ -50,37 +71,15 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
+    if (index.column() < 0 || index.column() >= ColumnCount) {
+        return {};
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const Shown& row = shown(index.row());
-        switch (index.column()) {
-        case Time:
-            return row.time;
-        case Direction:
-            return row.direction;
-        case Hex:
-            return row.hex;
-        case Meaning:
-            return row.meaning;
-        case Crc:
-            return row.crc;
-        case ReplyTime:
-            return row.replyTime;
-        default:
-            return {};
-        }
+        return shown(index.row()).texts[static_cast<std::size_t>(index.column())];
     }
     if (role == Qt::ForegroundRole) {
-        const Shown& row = shown(index.row());
-        if (row.alarm) {
-            return QBrush(QColor(0xC0, 0x00, 0x00));
-        }
-        if (row.exception) {
-            return QBrush(QColor(0xA0, 0x50, 0x00));
-        }
-        if (row.direction == QStringLiteral("事件")) {
-            return QBrush(QColor(0x00, 0x40, 0xA0));
-        }
-        return {};
+        const QColor color = shown(index.row()).color;
+        return color.isValid() ? QVariant(QBrush(color)) : QVariant();
     }
     if (role == Qt::TextAlignmentRole && index.column() == ReplyTime) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -114,7 +113,7 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
 QString TrafficModel::rowText(int row) const
 {
     const Shown& r = shown(row);
-    return QStringList{r.time, r.direction, r.hex, r.meaning, r.crc, r.replyTime}.join(u'\t');
+    return QStringList(r.texts.begin(), r.texts.end()).join(u'\t');
 }
 
 void TrafficModel::sync(std::optional<std::uint64_t> changedFrom)

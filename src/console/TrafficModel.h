@@ -3,6 +3,7 @@
 #include "traffic/TrafficLog.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 
 #include <array>
 
@@ -38,15 +39,18 @@ public:
     void sync(std::optional<std::uint64_t> changedFrom);
     // The row's text as the operator reads it, columns separated by tabs.
     QString rowText(int row) const;
+    // What the delegate paints: a cell's text and its row's colour
+    // (invalid: the palette's).
+    const QString& cellString(int row, int column) const;
+    QColor cellColor(int row) const;
 
 private:
     struct Shown
     {
         std::uint64_t seq = traffic::Entry::kNone;
         std::uint64_t clears = 0;
-        QString time, direction, hex, meaning, crc, replyTime;
-        bool alarm = false; // bad CRC, too short or unanswered
-        bool exception = false;
+        std::array<QString, ColumnCount> texts;
+        QColor color; // bad CRC, too short or unanswered; exception; note
     };
     // Meanings are worked out when a row is shown; the rows on screen are
     // consecutive, so a small cache indexed by sequence number holds them.

@@ -14,6 +14,7 @@
 #include "console/Twips.h"
 #include "console/frmScan.h"
 #include "console/frmTraffic.h"
+#include "console/frmWind.h"
 #include "link/FrameMeaning.h"
 #include "link/HexText.h"
 #include "link/LineTiming.h"
@@ -35,6 +36,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -279,6 +281,9 @@ void frmMain::buildControls()
     setRed(degrees);
     setRed(makeLabel(pictureShow, QStringLiteral("lblDanWei_4"), QString(),
                      twipsRect(6240, 6000, 495, 495)));
+    // In the frame's free strip below the picture box.
+    cmdWind = makeButton(frame2, QStringLiteral("cmdWind"), QStringLiteral("风向趋势…"),
+                         twipsRect(240, 1860, 1455, 345));
 
     auto* frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"),
                              twipsRect(6360, 120, 5835, 780));
@@ -405,6 +410,8 @@ void frmMain::connectHandlers()
 
     connect(cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
     connect(cmdTraffic, &QPushButton::clicked, this, &frmMain::cmdTraffic_Click);
+    connect(cmdWind, &QPushButton::clicked, this, &frmMain::cmdWind_Click);
+    connect(this, &frmMain::measurementDecoded, this, &frmMain::recordReading);
 
     // The boxes' tooltips say what the frame they show means.
     connect(txtCommand, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -880,6 +887,7 @@ void frmMain::MSComm1_OnComm()
             box->setPalette(palette);
         }
     }
+    announceMeasurement(input, reply);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
         txtsetValue4->setText(QString::number(*reply.parameterValue));
     }
@@ -962,4 +970,51 @@ void frmMain::lineRegained()
         return;
     }
     m_state.CommReady = true;
+}
+
+// ---- Readings and the wind window ----------------------------------------------
+
+void frmMain::announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply)
+{
+    // Registers come only from a reply that answered the request: byte 0 is
+    // the station that answered.
+    if (reply.registers.empty() || input.isEmpty()) {
+        return;
+    }
+    const auto first = static_cast<std::uint16_t>(reply.registers[0].value);
+    std::optional<std::uint16_t> second;
+    if (reply.registers.size() >= 2) {
+        second = static_cast<std::uint16_t>(reply.registers[1].value);
+    }
+    emit measurementDecoded(static_cast<std::uint8_t>(input.at(0)), first, second);
+}
+
+void frmMain::recordReading(int station, std::uint16_t first, std::optional<std::uint16_t> second)
+{
+    using namespace std::chrono;
+    readings::Reading reading;
+    reading.monoMs = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    reading.wallMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    reading.station = static_cast<std::uint8_t>(station);
+    reading.raw = first;
+    reading.second = second;
+    m_readings.append(reading);
+}
+
+void frmMain::cmdWind_Click()
+{
+    if (m_wind == nullptr) {
+        m_wind = new frmWind(
+            m_readings,
+            [this](const QString& text, QMessageBox::Icon icon) {
+                MsgBox(text, icon, MessageTexts::systemInfo);
+            },
+            m_folder, this);
+        // After recordReading, connected first: the window finds the new
+        // reading in the log.
+        connect(this, &frmMain::measurementDecoded, m_wind, &frmWind::readingsAdded);
+    }
+    m_wind->show();
+    m_wind->raise();
+    m_wind->activateWindow();
 }

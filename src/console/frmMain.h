@@ -4,6 +4,7 @@
 #include "link/QuietLine.h"
 #include "link/RequestFrame.h"
 #include "link/RequestPlan.h"
+#include "readings/ReadingsLog.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -11,7 +12,13 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
+
+namespace rtu {
+struct DecodedReply;
+}
 
 class MSComm;
 class PortList;
@@ -27,6 +34,7 @@ class StatusLamp;
 class frmScan;
 class TrafficFeed;
 class frmTraffic;
+class frmWind;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -62,6 +70,17 @@ public:
     // The record of every frame on the line, kept from the start.
     TrafficFeed& traffic() { return *m_traffic; }
 
+    // Every reading decoded since the start, the newest 24 hours of them.
+    // Writable for benchmarks that need a long history without waiting.
+    const readings::ReadingsLog& readingsLog() const { return m_readings; }
+    readings::ReadingsLog& readingsLog() { return m_readings; }
+
+signals:
+    // A measurement decoded from a complete reply whose CRC checks: the
+    // station that answered, the first register and, when the query read two
+    // or more, the second.
+    void measurementDecoded(int station, std::uint16_t first, std::optional<std::uint16_t> second);
+
 private:
     void buildControls();
     void connectHandlers();
@@ -90,6 +109,10 @@ private:
     // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
     void updateTimerTip();
+
+    void cmdWind_Click();
+    void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
+    void recordReading(int station, std::uint16_t first, std::optional<std::uint16_t> second);
 
     void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
@@ -176,4 +199,8 @@ private:
     QLineEdit* txtCommand = nullptr;
     QPushButton* cmdTraffic = nullptr;
     QPlainTextEdit* txtState = nullptr;
+
+    QPushButton* cmdWind = nullptr;
+    readings::ReadingsLog m_readings;
+    frmWind* m_wind = nullptr; // built when first opened
 };

@@ -1,7 +1,9 @@
 #include "console/frmTraffic.h"
 
+#include "console/FrameTable.h"
 #include "console/MessageTexts.h"
 #include "console/SaveAtomically.h"
+#include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
 #include "console/TrafficModel.h"
 
@@ -26,9 +28,13 @@
 
 namespace {
 
-// New rows reach the table at most this often: a batch per repaint, however
-// fast the line runs.
-constexpr int kBatchMs = 100;
+// New rows reach the table in batches. A frame after a quiet spell shows
+// almost at once (soon enough to take its reply with it); while frames keep
+// coming, a batch follows the one before no sooner than a second later, so
+// the monitor adds little to a 50 ms poll's CPU: each batch costs a repaint
+// of the rows that scroll in, the scroll bar and the counters.
+constexpr int kSoonMs = 30;
+constexpr int kBatchGapMs = 1000;
 
 QString count(std::uint64_t value)
 {
@@ -69,9 +75,10 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     cmdSave->setToolTip(QStringLiteral("将全部记录保存为 CSV 文件"));
 
     m_model = new TrafficModel(feed.log(), this);
-    lstFrames = new QTableView(this);
+    lstFrames = new FrameTable(this);
     lstFrames->setObjectName(QStringLiteral("lstFrames"));
     lstFrames->setModel(m_model);
+    lstFrames->setItemDelegate(new TrafficDelegate(*m_model, lstFrames));
     lstFrames->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstFrames->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstFrames->setWordWrap(false);
@@ -120,7 +127,6 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     layout->addWidget(lstFrames, 1);
 
     m_batch.setSingleShot(true);
-    m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &frmTraffic::syncNow);
     connect(&feed, &TrafficFeed::changed, this, &frmTraffic::onChanged);
     connect(cmdPause, &QPushButton::clicked, this, &frmTraffic::cmdPause_Click);
@@ -162,14 +168,17 @@ void frmTraffic::showEvent(QShowEvent* event)
 void frmTraffic::onChanged()
 {
     // Hidden, the window takes nothing; it catches up when shown again.
-    if (isVisible() && !m_batch.isActive()) {
-        m_batch.start();
+    if (!isVisible() || m_batch.isActive()) {
+        return;
     }
+    const qint64 since = m_lastSync.isValid() ? m_lastSync.elapsed() : kBatchGapMs;
+    m_batch.start(static_cast<int>(std::max<qint64>(kSoonMs, kBatchGapMs - since)));
 }
 
 void frmTraffic::syncNow()
 {
     m_batch.stop();
+    m_lastSync.start();
     m_model->sync(m_feed.log().takeChangedFrom());
     showCounters();
 }

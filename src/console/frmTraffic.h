@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -54,6 +55,7 @@ private:
     PathChooser m_choosePath;
     TrafficModel* m_model = nullptr;
     QTimer m_batch;
+    QElapsedTimer m_lastSync;
     bool m_following = true;
 
     QLabel* lblCounters = nullptr;

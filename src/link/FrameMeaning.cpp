@@ -4,6 +4,7 @@
 #include "link/HexText.h"
 
 #include <charconv>
+#include <vector>
 
 namespace rtu {
 
@@ -216,6 +217,18 @@ std::string headWords(Direction direction, std::span<const std::uint8_t> frame)
            station(frame[0]);
 }
 
+// A frame of a kind with a length, of which too few bytes came to tell it
+// (a multiple write without its byte count, a read reply without its own).
+bool lengthStillToCome(Direction direction, std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < 2 || frame.size() >= 7) {
+        return false;
+    }
+    std::vector<std::uint8_t> padded(frame.begin(), frame.end());
+    padded.resize(7, 0);
+    return frameLength(direction, padded).has_value();
+}
+
 CrcVerdict checkCrc(std::span<const std::uint8_t> frame)
 {
     CrcVerdict verdict;
@@ -330,6 +343,11 @@ FrameMeaning describeFrame(Direction direction, std::span<const std::uint8_t> fr
     FrameMeaning meaning;
     const std::string size = decimal(static_cast<long long>(frame.size()));
     const auto length = frameLength(direction, frame);
+    if (!length && lengthStillToCome(direction, frame)) {
+        meaning.words = headWords(direction, frame) + "，不完整：只有 " + size + " 字节";
+        meaning.crc.text = "过短";
+        return meaning;
+    }
     if (length && frame.size() < *length) {
         meaning.words = headWords(direction, frame) + "，不完整：应为 " +
                         decimal(static_cast<long long>(*length)) + " 字节，只有 " + size + " 字节";

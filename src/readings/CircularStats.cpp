@@ -47,25 +47,39 @@ void DirectionSums::add(double degrees, double weight)
     }
 }
 
-std::optional<double> DirectionSums::mean() const
+std::optional<double> meanOfUnitVectors(double meanSin, double meanCos)
 {
-    if (m_count <= 0 || std::hypot(m_sin, m_cos) / m_count < kUndefinedLength) {
+    if (std::hypot(meanSin, meanCos) < kUndefinedLength) {
         return std::nullopt;
     }
-    return normalized(std::atan2(m_sin, m_cos) / kRadians);
+    return normalized(std::atan2(meanSin, meanCos) / kRadians);
+}
+
+std::optional<double> yamartinoSigma(double meanSin, double meanCos)
+{
+    if (!meanOfUnitVectors(meanSin, meanCos)) {
+        return std::nullopt;
+    }
+    const double epsilon = std::sqrt(std::max(0.0, 1.0 - (meanSin * meanSin + meanCos * meanCos)));
+    const double sigma = std::asin(std::min(1.0, epsilon)) *
+                         (1.0 + (2.0 / std::sqrt(3.0) - 1.0) * epsilon * epsilon * epsilon);
+    return sigma / kRadians;
+}
+
+std::optional<double> DirectionSums::mean() const
+{
+    if (m_count <= 0) {
+        return std::nullopt;
+    }
+    return meanOfUnitVectors(m_sin / m_count, m_cos / m_count);
 }
 
 std::optional<double> DirectionSums::sigma() const
 {
-    if (!mean()) {
+    if (m_count <= 0) {
         return std::nullopt;
     }
-    const double s = m_sin / m_count;
-    const double c = m_cos / m_count;
-    const double epsilon = std::sqrt(std::max(0.0, 1.0 - (s * s + c * c)));
-    const double sigma = std::asin(std::min(1.0, epsilon)) *
-                         (1.0 + (2.0 / std::sqrt(3.0) - 1.0) * epsilon * epsilon * epsilon);
-    return sigma / kRadians;
+    return yamartinoSigma(m_sin / m_count, m_cos / m_count);
 }
 
 std::optional<Arc> coveringArc(std::span<const double> degrees)

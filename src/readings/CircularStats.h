@@ -37,6 +37,15 @@ struct DirectionSummary
     std::optional<Arc> arc; // empty when there are no readings
 };
 
+// Direction of the mean unit vector from its components (the mean sine and
+// the mean cosine); empty when the vectors cancel.
+std::optional<double> meanOfUnitVectors(double meanSin, double meanCos);
+
+// Yamartino's estimate of the standard deviation of direction from the same
+// components: asin(e) * (1 + (2 / sqrt(3) - 1) * e^3), e = sqrt(1 - (s^2 + c^2)).
+// Empty where the mean is.
+std::optional<double> yamartinoSigma(double meanSin, double meanCos);
+
 // Running sums of unit vectors: add and remove directions one at a time, so a
 // sliding window costs nothing per reading beyond its sine and cosine.
 class DirectionSums

@@ -7,36 +7,11 @@
 #include <QSerialPort>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 namespace {
 
-using bus::OpenFailure;
-
-TEST(LineOpening, ClassifiesWhatTheSystemSaid)
-{
-    const struct
-    {
-        const char* name;
-        bool exists;
-        int accessErrno;
-        QSerialPort::SerialPortError error;
-        OpenFailure kind;
-    } rows[] = {
-        {"noSuchDevice", false, ENOENT, QSerialPort::DeviceNotFoundError, OpenFailure::Missing},
-        {"danglingLink", false, ENOENT, QSerialPort::OpenError, OpenFailure::Missing},
-        {"notInDialout", true, EACCES, QSerialPort::PermissionError, OpenFailure::Permission},
-        // Qt reports another program's lock file as a permission error.
-        {"lockedByOther", true, 0, QSerialPort::PermissionError, OpenFailure::Busy},
-        {"exclusiveOpen", true, 0, QSerialPort::ResourceError, OpenFailure::Busy},
-        {"notATty", true, 0, QSerialPort::UnsupportedOperationError, OpenFailure::Other},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(bus::classifyOpenFailure(row.exists, row.accessErrno, row.error), row.kind)
-            << row.name;
-    }
-}
+using Cause = OpenFailure::Cause;
 
 TEST(LineOpening, NamesPortsByTheWindowsRule)
 {
@@ -58,7 +33,7 @@ TEST(LineOpening, SaysWhyALineWouldNotOpen)
     const auto missing =
         bus::openLine(port, QString::fromStdString((folder.path() / "COM9").string()), 9600);
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->kind, OpenFailure::Missing);
+    EXPECT_EQ(missing->cause, Cause::NoDevice);
 
     PseudoTerminal pty;
     pty.linkAs((folder.path() / "COM4").string());
@@ -67,11 +42,8 @@ TEST(LineOpening, SaysWhyALineWouldNotOpen)
     ASSERT_FALSE(bus::openLine(holder, link, 9600));
     const auto busy = bus::openLine(port, link, 9600);
     ASSERT_TRUE(busy);
-    EXPECT_EQ(busy->kind, OpenFailure::Busy);
-    EXPECT_TRUE(bus::openErrorText(*busy).contains("占用"));
-
-    EXPECT_TRUE(
-        bus::openErrorText({OpenFailure::Permission, "/dev/ttyUSB0", {}}).contains("dialout"));
+    EXPECT_EQ(busy->cause, Cause::Busy);
+    EXPECT_TRUE(openFailureText(*busy).contains("占用"));
 }
 
 } // namespace

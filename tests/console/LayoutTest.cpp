@@ -62,4 +62,25 @@ TEST_F(WindowTest, ExactlyOneLampIsInFront)
     }
 }
 
+TEST_F(WindowTest, WindButtonSitsInTheFreeStripOfTheObservationFrame)
+{
+    openWindow();
+    auto* button = control<QPushButton>("cmdWind");
+    EXPECT_EQ(button->text(), "风向趋势…");
+    const QWidget* frame = control<QWidget>("Frame2");
+    ASSERT_EQ(button->parentWidget(), frame);
+    EXPECT_TRUE(frame->rect().adjusted(1, 1, -1, -1).contains(button->geometry()))
+        << "inside the frame's border";
+    EXPECT_GE(button->geometry().top(), control<QWidget>("PictureShow")->geometry().bottom() + 1)
+        << "below the picture box";
+    for (const QObject* child : frame->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(child);
+        if (sibling != nullptr && sibling != button) {
+            EXPECT_FALSE(sibling->geometry().intersects(button->geometry()))
+                << sibling->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(control<QWidget>("PictureShow")->geometry(), QRect(16, 16, 353, 105));
+}
+
 } // namespace

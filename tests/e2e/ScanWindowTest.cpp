@@ -4,6 +4,7 @@
 
 #include "PeerServer.h"
 #include "SimulatedSensor.h"
+#include "support/SensorRequests.h"
 
 #include <QProgressBar>
 #include <QTableWidget>
@@ -12,23 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string hexOf(const std::vector<std::uint8_t>& bytes)
-{
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        static const char digits[] = "0123456789ABCDEF";
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-        text += ' ';
-    }
-    return text;
-}
-
 // The query of register 0 a scan sends to `station`.
 std::string scanFrame(int station)
 {
     const auto frame = rtu::queryFrame(static_cast<std::uint8_t>(station), 3, 0, 1);
-    return hexOf({frame.begin(), frame.end()});
+    return rtu::requestText({frame.begin(), frame.end()});
 }
 
 // The window and its search dialog as the operator opens and fills it.
@@ -96,17 +85,7 @@ protected:
         ASSERT_TRUE(window->comm().PortOpen());
     }
 
-    // Requests the sensors acted on, as hex text, in order.
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> seen;
-        for (const auto& entry : sensor->log()) {
-            if (entry.kind == sim::Exchange::Kind::Request) {
-                seen.push_back(hexOf(entry.bytes));
-            }
-        }
-        return seen;
-    }
+    std::vector<std::string> requests() const { return requestsActedOn(*sensor); }
 
     // Every frame the sensors heard, acted on or not, as hex text.
     std::vector<std::string> heardFrames() const
@@ -115,7 +94,7 @@ protected:
         for (const auto& entry : sensor->log()) {
             if (entry.kind == sim::Exchange::Kind::Request ||
                 entry.kind == sim::Exchange::Kind::Ignored) {
-                seen.push_back(hexOf(entry.bytes));
+                seen.push_back(rtu::requestText(entry.bytes));
             }
         }
         return seen;
@@ -230,7 +209,7 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
     click("cmdStopOnce");
     const std::string poll = [] {
         const auto frame = rtu::queryFrame(2, 4, 0, 1);
-        return hexOf({frame.begin(), frame.end()});
+        return rtu::requestText({frame.begin(), frame.end()});
     }();
     QTest::qWait(150); // a poll sent just before the stop is still answered
     std::size_t polls = 0;

@@ -336,4 +336,41 @@ TEST_F(TrafficMonitor, PauseClearAndCopy)
     EXPECT_TRUE(waitFor([&] { return rowCount() == 2; }));
 }
 
+TEST_F(TrafficMonitor, KeepsTheNewest100000RowsAndFollowsThemAsOldOnesDropOff)
+{
+    startSensor();
+    MSComm& comm = window->comm();
+    const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
+    const QByteArray reply("\x01\x03\x02\x07\x08\xBB\xB2", 7);
+    qint64 at = MSComm::steadyNowNs() - 10'000'000'000LL;
+    const auto exchange = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            emit comm.bytesSent(query, at);
+            emit comm.bytesReceived(reply, at + 5'000'000);
+            at += 50'000;
+        }
+    };
+    exchange(50'005);
+    openMonitor();
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 100'000; }));
+    const traffic::TrafficLog& log = window->traffic().log();
+    EXPECT_EQ(log.firstSeq(), 10U);
+    QScrollBar* bar = frames->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->value() == bar->maximum(); }));
+
+    // Two more exchanges: four rows drop off the front, four come in at the
+    // end, and the view still shows the newest.
+    exchange(2);
+    monitor->syncNow();
+    EXPECT_EQ(rowCount(), 100'000);
+    EXPECT_EQ(log.firstSeq(), 14U);
+    ASSERT_TRUE(waitFor([&] { return bar->value() == bar->maximum(); }));
+    const int last = frames->rowAt(frames->viewport()->height() - 1);
+    EXPECT_GE(last, 99'990);
+    EXPECT_EQ(cell(99'999, 2), "01 03 02 07 08 BB B2");
+    EXPECT_EQ(cell(0, 1), "发送");
+    const QString counters = monitorText("lblCounters");
+    EXPECT_TRUE(counters.startsWith("请求 50007 ")) << counters.toStdString();
+}
+
 } // namespace

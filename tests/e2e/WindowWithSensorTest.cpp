@@ -1,22 +1,11 @@
 #include "console/WindowFixture.h"
 
 #include "SimulatedSensor.h"
+#include "support/SensorRequests.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string hexOf(const std::vector<std::uint8_t>& bytes)
-{
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        static const char digits[] = "0123456789ABCDEF";
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-        text += ' ';
-    }
-    return text;
-}
 
 // The real window and the simulated sensor on COM4 of the program folder,
 // both at 9600 baud unless a test says otherwise.
@@ -31,17 +20,7 @@ protected:
         ASSERT_TRUE(window->comm().PortOpen());
     }
 
-    // What the sensor acted on, as hex text, in order.
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> seen;
-        for (const auto& entry : sensor->log()) {
-            if (entry.kind == sim::Exchange::Kind::Request) {
-                seen.push_back(hexOf(entry.bytes));
-            }
-        }
-        return seen;
-    }
+    std::vector<std::string> requests() const { return requestsActedOn(*sensor); }
 
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 3000); }
 

@@ -1,25 +1,14 @@
 #include "link/FrameMeaning.h"
+#include "support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace {
 
 using rtu::CrcStatus;
 using rtu::Direction;
-
-std::vector<std::uint8_t> hex(const std::string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string digits;
-    while (in >> digits) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
-    }
-    return bytes;
-}
 
 // Every frame's CRC below was computed with Python's integer arithmetic, or
 // is one of the sensor's documented frames; none comes from our code.
@@ -130,6 +119,10 @@ const MeaningCase meaningCases[] = {
      "请求：读保持寄存器 (03)，站 1，不完整：应为 8 字节，只有 4 字节", CrcStatus::TooShort},
     {"ShortAddressReply", Direction::Reply, "FA 25 01", "",
      "应答：地址查询 (FA 25)，不完整：应为 6 字节，只有 3 字节", CrcStatus::TooShort},
+    {"ReadReplyBeforeItsByteCount", Direction::Reply, "01 03", "",
+     "应答：读保持寄存器 (03)，站 1，不完整：只有 2 字节", CrcStatus::TooShort},
+    {"MultipleWriteBeforeItsByteCount", Direction::Request, "01 10 00 00 00", "",
+     "请求：写多个寄存器 (10)，站 1，不完整：只有 5 字节", CrcStatus::TooShort},
     {"OneByte", Direction::Reply, "01", "", "过短，不成帧（1 字节）", CrcStatus::TooShort},
     {"Nothing", Direction::Reply, "", "", "过短，不成帧（0 字节）", CrcStatus::TooShort},
     {"ThreeBytesOfUnknownKind", Direction::Reply, "01 41 00", "", "过短，不成帧（3 字节）",

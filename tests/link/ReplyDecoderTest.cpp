@@ -1,28 +1,17 @@
 #include "link/ReplyDecoder.h"
+#include "support/HexBytes.h"
 
 #include "link/RequestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <vector>
 
 namespace {
 
 using rtu::ReplyFault;
 using rtu::ReplyKind;
-
-std::vector<std::uint8_t> hex(const std::string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string digits;
-    while (in >> digits) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
-    }
-    return bytes;
-}
 
 // Frames and CRCs below were computed independently of the project's code
 // (Python's own CRC-16 loop); a CRC is given as the 16-bit value whose

@@ -1,24 +1,13 @@
 #include "link/RtuFramer.h"
+#include "support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace {
 
 using Cut = rtu::ReceivedFrame::Cut;
-
-std::vector<std::uint8_t> hex(const std::string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string digits;
-    while (in >> digits) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
-    }
-    return bytes;
-}
 
 std::string text(const std::vector<std::uint8_t>& bytes)
 {

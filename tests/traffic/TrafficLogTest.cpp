@@ -1,26 +1,15 @@
 #include "traffic/TrafficLog.h"
+#include "support/HexBytes.h"
 
 #include "readings/Csv.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace {
 
 using traffic::TrafficLog;
-
-std::vector<std::uint8_t> hex(const std::string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string digits;
-    while (in >> digits) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
-    }
-    return bytes;
-}
 
 constexpr std::int64_t ms = 1'000'000;
 

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "readings/Records.h"
+#include "readings/SpanTracker.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class WindDial;
+class WindTrend;
+
+// The wind window: the dial, the trend over a chosen span with its
+// statistics, reference marks against the sensor, and saving both as CSV.
+// It reads the main window's readings log and follows it only while shown:
+// closed, it costs nothing per reading.
+class frmWind : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Messages go to the main window's one message box seam.
+    using Message = std::function<void(const QString& text, QMessageBox::Icon icon)>;
+    // Asks where to save; an empty answer cancels.
+    using FileChooser = std::function<QString(const QString& caption, const QString& proposed)>;
+
+    static constexpr int kColumns = 480;
+    // 1 minute, 10 minutes, 1 hour: the span selector's entries in order.
+    static constexpr std::array<long long, 3> kSpansMs = {60'000, 600'000, 3'600'000};
+    // A mark is the mean of the readings of this long before it.
+    static constexpr long long kMarkMs = 2000;
+    // The window draws what the readings did about this often at most (five
+    // times a second): polling every 50 ms, every fourth reading is drawn;
+    // every 200 ms or slower, every one. The statistics and the trend take in
+    // every reading whatever the rate. Drawing each reading at 50 ms cost a
+    // quarter more CPU per poll than the window closed.
+    static constexpr int kRefreshMs = 200;
+
+    frmWind(const readings::ReadingsLog& log, Message message, const QString& folder,
+            QWidget* parent = nullptr);
+
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    const readings::SpanTracker& span(std::size_t index) const { return m_spans[index]; }
+    const readings::SpanTracker& chosenSpan() const;
+    const std::vector<readings::Mark>& marks() const { return m_marks; }
+
+    // New readings are in the log.
+    void readingsAdded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void cboSpan_Click(int index);
+    void cmdMark_Click();
+    void cmdSaveReadings_Click();
+    void cmdSaveMarks_Click();
+    void refresh();
+    void showLatest();
+    void showStatistics();
+    void save(const QString& caption, const QString& proposed, const std::string& bytes,
+              const QString& notSaved, int rows);
+
+    const readings::ReadingsLog& m_log;
+    Message m_message;
+    QString m_folder;
+    FileChooser m_chooseFile;
+    std::array<readings::SpanTracker, 3> m_spans;
+    std::vector<readings::Mark> m_marks;
+    QTimer* m_refreshTimer = nullptr;
+    QElapsedTimer m_sinceRefresh;
+
+    WindDial* dialWind = nullptr;
+    QLabel* lblLatest = nullptr;
+    QComboBox* cboSpan = nullptr;
+    WindTrend* plotWind = nullptr;
+    QLabel* lblSpanCount = nullptr;
+    QLabel* lblMean = nullptr;
+    QLabel* lblSigma = nullptr;
+    QLabel* lblArc = nullptr;
+    QLabel* lblOutOfRange = nullptr;
+    QLineEdit* txtRefAngle = nullptr;
+    QPushButton* cmdMark = nullptr;
+    QTableWidget* tblMarks = nullptr;
+    QLabel* lblMaxError = nullptr;
+    QPushButton* cmdSaveReadings = nullptr;
+    QPushButton* cmdSaveMarks = nullptr;
+    QLabel* lblSaved = nullptr;
+};
