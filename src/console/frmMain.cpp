@@ -686,6 +686,9 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
     m_state.CmdText = rtu::requestText(frame);
     const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
     if (testFirst) {
+        // Paint the request's lamp and cleared reply box now: a reply that
+        // comes back at once is then handled at once, not after that paint.
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
         MSComm1->Output(bytes);
         txtCommand->setText(QString::fromStdString(m_state.CmdText));
         return;
