@@ -245,9 +245,6 @@ void frmMain::buildControls()
     imgConnected->setGeometry(twipsRect(360, 0, 240, 240));
     for (StatusLamp* lamp : {imgNotConnected, ImgYellow, imgConnected}) {
         lamp->setToolTip(lampTip);
-        // Opaque, the lamp in front hides the two behind it from the
-        // repaint as well: bringing one forward paints that lamp alone.
-        paintOwnBackground(lamp);
     }
     imgNotConnected->setAccessibleName(QStringLiteral("红灯：串口未打开"));
     ImgYellow->setAccessibleName(QStringLiteral("黄灯：等待应答"));
