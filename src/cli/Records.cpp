@@ -102,7 +102,10 @@ std::string jsonLine(const Record& record)
         } else if (const auto* values = std::get_if<Values>(&field.value)) {
             out += '[';
             for (std::size_t i = 0; i < values->values.size(); ++i) {
-                out += (i > 0 ? "," : "") + std::to_string(values->values[i]);
+                if (i > 0) {
+                    out += ',';
+                }
+                out += std::to_string(values->values[i]);
             }
             out += ']';
         } else {
