@@ -1,6 +1,7 @@
 #include "serial/CommEvents.h"
 #include "serial/MSComm.h"
 
+#include "CommOnPty.h"
 #include "PseudoTerminal.h"
 
 #include <QDir>
@@ -17,28 +18,7 @@ using namespace std::chrono_literals;
 
 // The component on COM7 of a folder, and a second owner that opens the same
 // device by its path while the component has given the line up.
-class LineHandover : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        line.linkAs(QDir(folder.path()).filePath("COM7").toStdString());
-        comm.setPortFolder(folder.path());
-        ASSERT_TRUE(comm.setCommPort(7));
-        ASSERT_TRUE(comm.setSettings("9600,N,8,1"));
-    }
-
-    void send(const char* bytes)
-    {
-        const std::string text(bytes);
-        line.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    }
-
-    QTemporaryDir folder;
-    PseudoTerminal line;
-    MSComm comm;
-};
+using LineHandover = CommOnPty;
 
 TEST_F(LineHandover, ReleasedLineIsFreeForAnotherOwnerAndComesBackAsItWas)
 {

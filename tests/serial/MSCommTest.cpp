@@ -2,6 +2,7 @@
 #include "serial/CommEvents.h"
 #include "serial/PortName.h"
 
+#include "CommOnPty.h"
 #include "PseudoTerminal.h"
 
 #include <QDir>
@@ -27,33 +28,19 @@ QByteArray bytesOf(const std::vector<std::uint8_t>& v)
 
 // A component opened as COM7 on a pseudo-terminal, the test holding the
 // other end of the line.
-class MSCommOnPty : public ::testing::Test
+class MSCommOnPty : public CommOnPty
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        line.linkAs(QDir(folder.path()).filePath("COM7").toStdString());
-        comm.setPortFolder(folder.path());
-        ASSERT_TRUE(comm.setCommPort(7));
-        ASSERT_TRUE(comm.setSettings("9600,N,8,1"));
+        CommOnPty::SetUp();
         ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
-    }
-
-    void send(const QByteArray& bytes)
-    {
-        line.write({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                    static_cast<std::size_t>(bytes.size())});
     }
 
     bool waitForBuffered(int count)
     {
         return QTest::qWaitFor([&] { return comm.InBufferCount() >= count; }, 2000);
     }
-
-    QTemporaryDir folder;
-    PseudoTerminal line;
-    MSComm comm;
 };
 
 TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "serial/MSComm.h"
+
+#include "PseudoTerminal.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The component set up as COM7 of a temporary folder whose COM7 links to a
+// pseudo-terminal; the test holds the other end of the line. The port is
+// not opened here.
+class CommOnPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        line.linkAs(QDir(folder.path()).filePath("COM7").toStdString());
+        comm.setPortFolder(folder.path());
+        ASSERT_TRUE(comm.setCommPort(7));
+        ASSERT_TRUE(comm.setSettings("9600,N,8,1"));
+    }
+
+    void send(const QByteArray& bytes)
+    {
+        line.write({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size())});
+    }
+
+    QTemporaryDir folder;
+    PseudoTerminal line;
+    MSComm comm;
+};
