@@ -46,16 +46,16 @@ std::string rangeError(std::string_view option, std::string_view value, long lon
 }
 
 // Which commands take an option: every command, or the ones listed.
-struct OptionSpec
+struct KnownOption
 {
     std::string_view name;
     bool takesValue;
     std::vector<Command> only; // empty: all commands
 };
 
-const std::vector<OptionSpec>& optionSpecs()
+const std::vector<KnownOption>& knownOptions()
 {
-    static const std::vector<OptionSpec> specs = {
+    static const std::vector<KnownOption> options = {
         {"--port", true, {}},
         {"--baud", true, {}},
         {"--station", true, {}},
@@ -72,14 +72,14 @@ const std::vector<OptionSpec>& optionSpecs()
         {"--from", true, {Command::Scan}},
         {"--to", true, {Command::Scan}},
     };
-    return specs;
+    return options;
 }
 
-const OptionSpec* specNamed(std::string_view name)
+const KnownOption* knownOption(std::string_view name)
 {
-    for (const auto& spec : optionSpecs()) {
-        if (spec.name == name) {
-            return &spec;
+    for (const auto& known : knownOptions()) {
+        if (known.name == name) {
+            return &known;
         }
     }
     return nullptr;
@@ -129,11 +129,11 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
                 inlineValue = arg.substr(equals + 1);
                 arg = arg.substr(0, equals);
             }
-            const OptionSpec* spec = specNamed(arg);
-            if (spec == nullptr) {
+            const KnownOption* known = knownOption(arg);
+            if (known == nullptr) {
                 return fail("未知选项 " + std::string(arg));
             }
-            if (!spec->takesValue) {
+            if (!known->takesValue) {
                 if (inlineValue) {
                     return fail(std::string(arg) + " 不带值");
                 }
@@ -185,10 +185,10 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
     }
 
     for (const Given& g : given) {
-        const OptionSpec& spec = *specNamed(g.option);
-        if (!spec.only.empty() &&
-            std::find(spec.only.begin(), spec.only.end(), *command) == spec.only.end()) {
-            return fail(std::string(g.option) + " 只用于 " + commandList(spec.only));
+        const KnownOption& known = *knownOption(g.option);
+        if (!known.only.empty() &&
+            std::find(known.only.begin(), known.only.end(), *command) == known.only.end()) {
+            return fail(std::string(g.option) + " 只用于 " + commandList(known.only));
         }
         const auto ranged = [&](long long lowest, long long highest) -> std::optional<long long> {
             const auto value = integer(g.value);
