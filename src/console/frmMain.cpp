@@ -661,7 +661,6 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
 {
     m_state.CmdText.clear();
     txtState->clear();
-    txtState->setToolTip(QString());
     const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
         MsgBox(MessageTexts::portNotOpen, QMessageBox::NoIcon, QString(), whyNotOpen());
@@ -863,11 +862,12 @@ void frmMain::MSComm1_OnComm()
         m_replyTaken = true;
     }
 
+    // Showing the text gives the box the frame's meaning as its tooltip; why
+    // a reply was refused goes before it.
     txtState->setPlainText(QString::fromStdString(rtu::replyText(received)));
-    // Why a reply was refused comes first, then what the frame says.
-    const QString why = refusalText(reply.refused);
-    const QString meaning = meaningTip(rtu::Direction::Reply, txtState->toPlainText(), m_lastFrame);
-    txtState->setToolTip(why.isEmpty() ? meaning : why + QLatin1Char('\n') + meaning);
+    if (const QString why = refusalText(reply.refused); !why.isEmpty()) {
+        txtState->setToolTip(why + QLatin1Char('\n') + txtState->toolTip());
+    }
 
     for (const auto& reg : reply.registers) {
         // Registers beyond the window's two boxes are counted only.
