@@ -1,237 +1,29 @@
 #include "bus/RequestEngine.h"
 
-#include "link/LineTiming.h"
-#include "link/RtuFramer.h"
-
 #include <QSerialPort>
-
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace bus {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Qt's timers count whole milliseconds: rounding up keeps the silence at
-// least 3.5 character times, and the time-out at least what was asked.
-std::chrono::milliseconds wholeMillisecondsAbove(std::int64_t ns)
-{
-    return std::chrono::milliseconds((ns + 999'999) / 1'000'000);
-}
-
-// Address, function, exception code and CRC: no answer is shorter.
-constexpr std::size_t kShortestAnswer = 5;
-
-} // namespace
-
 RequestEngine::RequestEngine(QSerialPort& port, int baud, QObject* parent)
-    : QObject(parent), m_port(port),
-      m_wireTime(wholeMillisecondsAbove(rtu::wireTimeNs(rtu::RequestFrame{}.size(), baud))),
-      m_gap(rtu::interFrameGapNs(baud))
+    : QObject(parent), RequestCore(baud), m_port(port)
 {
     m_silence.setSingleShot(true);
     m_silence.setTimerType(Qt::PreciseTimer);
-    m_silence.setInterval(wholeMillisecondsAbove(m_gap.count()));
     m_timeout.setSingleShot(true);
     m_timeout.setTimerType(Qt::PreciseTimer);
-    connect(&m_silence, &QTimer::timeout, this, &RequestEngine::onSilence);
-    connect(&m_timeout, &QTimer::timeout, this, &RequestEngine::onTimeout);
-    connect(&m_port, &QSerialPort::readyRead, this, &RequestEngine::onReadyRead);
+    connect(&m_silence, &QTimer::timeout, this, [this] { silenceDue(); });
+    connect(&m_timeout, &QTimer::timeout, this, [this] { timeoutDue(); });
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        const QByteArray bytes = m_port.readAll();
+        received({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                  static_cast<std::size_t>(bytes.size())});
+    });
     connect(&m_port, &QSerialPort::errorOccurred, this, &RequestEngine::onError);
 }
 
 RequestEngine::~RequestEngine()
 {
-    wakeAfter(0);
-}
-
-bool RequestEngine::start(const Request& request, Done done)
-{
-    if (busy() || !done) {
-        return false;
-    }
-    m_request = request;
-    m_expected = expectationFor(request.frame);
-    m_done = std::move(done);
-    m_result = Result{};
-    m_attemptsLeft = 1 + std::max(0, request.retries);
-    sendAttempt();
-    return true;
-}
-
-void RequestEngine::cancel()
-{
-    m_silence.stop();
-    m_timeout.stop();
-    m_held.clear();
-    m_done = nullptr;
-}
-
-void RequestEngine::sendAttempt()
-{
-    --m_attemptsLeft;
-    m_held.clear();
-    wakeAfter(bytesStillDue());
-    const auto frame = m_request.frame;
-    const auto attempt = ++m_attempt;
-    m_sentAt = Clock::now();
-    tap(Traffic::Kind::Sent, frame);
-    writeFrame(frame);
-    // A port that fails on the write has ended this attempt already, and its
-    // `done` may have started the next request.
-    if (attempt == m_attempt && busy()) {
-        m_timeout.start(m_request.timeout + m_wireTime);
-    }
-}
-
-void RequestEngine::writeFrame(std::span<const std::uint8_t> frame)
-{
-#ifdef Q_OS_UNIX
-    // Straight to the descriptor: QSerialPort's own write path would buffer
-    // the frame and wake the event loop once more to write it, and then again
-    // when the line can take more, a cost every poll would pay.
-    const ssize_t written = ::write(m_port.handle(), frame.data(), frame.size());
-    if (written == static_cast<ssize_t>(frame.size())) {
-        return;
-    }
-    frame = frame.subspan(written > 0 ? static_cast<std::size_t>(written) : 0);
-#endif
-    m_port.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-    m_port.flush();
-}
-
-void RequestEngine::onReadyRead()
-{
-    const QByteArray bytes = m_port.readAll();
-    if (!busy()) {
-        // Nobody asked: a late reply to a request given up, or noise.
-        if (!bytes.isEmpty()) {
-            tap(Traffic::Kind::Stray, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                       static_cast<std::size_t>(bytes.size())});
-        }
-        return;
-    }
-    m_lastByteAt = Clock::now();
-    m_held.insert(m_held.end(), bytes.begin(), bytes.end());
-    cutFrames(false);
-}
-
-void RequestEngine::onSilence()
-{
-    if (!busy()) {
-        return;
-    }
-    // The timer runs from the first byte of a pause-free run; it is not
-    // restarted for every byte that follows, which would cost a timer per
-    // byte on a slow line.
-    const auto quiet = Clock::now() - m_lastByteAt;
-    // A frame still short of the length it announces may be held up in a
-    // USB adapter (whose latency timer holds bytes for up to 16 ms): it gets
-    // the framer's longer hold before it counts as cut short.
-    const std::chrono::nanoseconds needed =
-        awaitingRest(m_expected, m_held)
-            ? std::max(m_gap, std::chrono::nanoseconds(rtu::RtuFramer::kIncompleteHoldNs))
-            : m_gap;
-    if (quiet < needed) {
-        m_silence.start(wholeMillisecondsAbove((needed - quiet).count()));
-        return;
-    }
-    m_silence.setInterval(wholeMillisecondsAbove(m_gap.count()));
-    cutFrames(true);
-}
-
-std::size_t RequestEngine::bytesStillDue() const
-{
-    const std::size_t held = m_held.size();
-    std::size_t due = m_expected.length > held ? m_expected.length - held : 1;
-    if (held < kShortestAnswer) {
-        due = std::min(due, kShortestAnswer - held);
-    }
-    return std::max<std::size_t>(due, 1);
-}
-
-void RequestEngine::wakeAfter(std::size_t bytes)
-{
-#ifdef Q_OS_UNIX
-    // The terminal's VMIN: poll() reports the line readable only once this
-    // many bytes are in, so a reply trickling in at 9600 baud wakes the
-    // program once or twice instead of once a byte. It never holds back an
-    // answer: it asks for no more than the shortest answer still possible,
-    // and what stays short of it is caught by the time-out.
-    const auto wanted = static_cast<cc_t>(std::min<std::size_t>(bytes, 255));
-    if (wanted == m_wakeThreshold || !m_port.isOpen()) {
-        return;
-    }
-    termios settings{};
-    if (::tcgetattr(m_port.handle(), &settings) != 0) {
-        return;
-    }
-    settings.c_cc[VMIN] = wanted;
-    settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(m_port.handle(), TCSANOW, &settings) == 0) {
-        m_wakeThreshold = wanted;
-    }
-#else
-    Q_UNUSED(bytes);
-#endif
-}
-
-void RequestEngine::cutFrames(bool silent)
-{
-    while (busy() && !m_held.empty()) {
-        const Cut cut = silent ? cutAtSilence(m_expected, m_held) : cutArriving(m_expected, m_held);
-        switch (cut.kind) {
-        case Cut::Kind::Incomplete:
-            if (!m_silence.isActive()) {
-                m_silence.start();
-            }
-            wakeAfter(bytesStillDue());
-            return;
-        case Cut::Kind::Reply:
-            endAttempt(Outcome::Answered, cut.length);
-            return;
-        case Cut::Kind::Exception:
-            endAttempt(Outcome::Exception, cut.length);
-            return;
-        case Cut::Kind::Damaged:
-            endAttempt(Outcome::Damaged, cut.length);
-            return;
-        case Cut::Kind::Stray: {
-            const auto end = m_held.begin() + static_cast<std::ptrdiff_t>(cut.length);
-            tap(Traffic::Kind::Stray, std::span(m_held).first(cut.length));
-            m_held.erase(m_held.begin(), end);
-            break;
-        }
-        }
-    }
-    m_silence.stop();
-}
-
-void RequestEngine::drainLine()
-{
-    const QByteArray buffered = m_port.readAll();
-    m_held.insert(m_held.end(), buffered.begin(), buffered.end());
-#ifdef Q_OS_UNIX
-    // Bytes short of the wake-up threshold are still in the terminal.
-    std::uint8_t chunk[256];
-    for (ssize_t n; (n = ::read(m_port.handle(), chunk, sizeof chunk)) > 0;) {
-        m_held.insert(m_held.end(), chunk, chunk + n);
-    }
-#endif
-}
-
-void RequestEngine::onTimeout()
-{
-    if (busy()) {
-        drainLine();
-        // Bytes that came but never made a frame are a damaged reply, not
-        // silence.
-        endAttempt(m_held.empty() ? Outcome::TimedOut : Outcome::Damaged, m_held.size());
-    }
+    restoreWake();
 }
 
 void RequestEngine::onError()
@@ -242,66 +34,63 @@ void RequestEngine::onError()
     }
     if (busy() && (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                    error == QSerialPort::WriteError)) {
-        m_result.portError = m_port.errorString();
+        const QString why = m_port.errorString();
         m_port.clearError();
-        endAttempt(Outcome::PortFailed, 0);
+        portFailed(why);
         return;
     }
     m_port.clearError();
 }
 
-void RequestEngine::endAttempt(Outcome outcome, std::size_t replyLength)
+int RequestEngine::descriptor() const
 {
-    m_silence.stop();
-    m_timeout.stop();
-    const auto now = Clock::now();
-    std::vector<std::uint8_t> piece(m_held.begin(),
-                                    m_held.begin() + static_cast<std::ptrdiff_t>(replyLength));
-    m_held.clear();
-    m_result.attempts.push_back(outcome);
-    switch (outcome) {
-    case Outcome::Answered:
-        tap(Traffic::Kind::Reply, piece);
-        break;
-    case Outcome::Exception:
-        tap(Traffic::Kind::Exception, piece);
-        m_result.exceptionCode = piece[2];
-        break;
-    case Outcome::Damaged:
-        tap(Traffic::Kind::Damaged, piece);
-        break;
-    case Outcome::TimedOut:
-        tap(Traffic::Kind::TimedOut, piece);
-        break;
-    case Outcome::PortFailed:
-        break;
-    }
-
-    const bool retry = (outcome == Outcome::Damaged || outcome == Outcome::TimedOut) &&
-                       m_attemptsLeft > 0 && busy();
-    if (retry) {
-        // What is still on its way belongs to the attempt given up.
-        m_port.clear(QSerialPort::Input);
-        sendAttempt();
-        return;
-    }
-    m_result.outcome = outcome;
-    m_result.reply = std::move(piece);
-    m_result.replyTime = now - m_sentAt;
-    if (!busy()) {
-        return;
-    }
-    // Cleared before the call, so that `done` can start the next request.
-    Done done = std::move(m_done);
-    m_done = nullptr;
-    done(m_result);
+#ifdef Q_OS_UNIX
+    return m_port.isOpen() ? m_port.handle() : -1;
+#else
+    return -1;
+#endif
 }
 
-void RequestEngine::tap(Traffic::Kind kind, std::span<const std::uint8_t> bytes)
+void RequestEngine::armSilence(std::chrono::nanoseconds after)
 {
-    if (m_tap) {
-        m_tap({kind, {bytes.begin(), bytes.end()}, Clock::now()});
-    }
+    m_silence.start(wholeMillisecondsAbove(after));
+}
+
+void RequestEngine::stopSilence()
+{
+    m_silence.stop();
+}
+
+bool RequestEngine::silenceArmed() const
+{
+    return m_silence.isActive();
+}
+
+void RequestEngine::armTimeout(std::chrono::nanoseconds after)
+{
+    m_timeout.start(wholeMillisecondsAbove(after));
+}
+
+void RequestEngine::stopTimeout()
+{
+    m_timeout.stop();
+}
+
+void RequestEngine::takeBuffered(std::vector<std::uint8_t>& into)
+{
+    const QByteArray buffered = m_port.readAll();
+    into.insert(into.end(), buffered.begin(), buffered.end());
+}
+
+void RequestEngine::writeRest(std::span<const std::uint8_t> rest)
+{
+    m_port.write(reinterpret_cast<const char*>(rest.data()), static_cast<qint64>(rest.size()));
+    m_port.flush();
+}
+
+void RequestEngine::discardInput()
+{
+    m_port.clear(QSerialPort::Input);
 }
 
 } // namespace bus

@@ -1,7 +1,8 @@
 #include "cli/Commands.h"
 
 #include "bus/LineOpening.h"
-#include "bus/RequestEngine.h"
+#include "cli/LineEngine.h"
+#include "cli/Loop.h"
 #include "cli/Records.h"
 #include "cli/StopSignal.h"
 #include "cli/Ticker.h"
@@ -12,10 +13,8 @@
 #include "readings/Csv.h"
 #include "traffic/ReplyTimes.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QSerialPort>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -105,11 +104,9 @@ std::string exceptionText(std::uint8_t code)
 class Printer
 {
 public:
-    explicit Printer(Format format) : m_format(format), m_terminal(::isatty(1) == 1)
+    Printer(Loop& loop, Format format)
+        : m_format(format), m_terminal(::isatty(1) == 1), m_flushLater(loop, [this] { flush(); })
     {
-        m_flushLater.setSingleShot(true);
-        m_flushLater.setInterval(std::chrono::seconds(1));
-        QObject::connect(&m_flushLater, &QTimer::timeout, [this] { flush(); });
     }
     ~Printer() { flush(); }
 
@@ -139,8 +136,8 @@ public:
         std::fwrite(out.data(), 1, out.size(), stdout);
         if (m_terminal) {
             flush();
-        } else if (!m_flushLater.isActive()) {
-            m_flushLater.start();
+        } else if (!m_flushLater.active()) {
+            m_flushLater.start(std::chrono::seconds(1));
         }
     }
 
@@ -152,7 +149,7 @@ private:
     Format m_format;
     bool m_terminal;
     bool m_headerWritten = false;
-    QTimer m_flushLater;
+    Loop::Timer m_flushLater;
 };
 
 // Local times for a reading a poll: the date, time and UTC offset are worked
@@ -184,7 +181,7 @@ private:
 struct Context
 {
     const Invocation& invocation;
-    bus::RequestEngine& engine;
+    bus::RequestCore& engine;
     Printer& printer;
     std::function<void(int)> finish; // ends the program with an exit code
 
@@ -370,15 +367,13 @@ void runAddress(const Context& context)
 
 // ---- watch ------------------------------------------------------------------
 
-class Watch : public QObject
+class Watch
 {
 public:
-    explicit Watch(const Context& context)
-        : m_context(context), m_tick(context.invocation.interval, [this] { onTick(); })
+    Watch(Loop& loop, const Context& context)
+        : m_context(context), m_tick(loop, context.invocation.interval, [this] { onTick(); }),
+          m_end(loop, [this] { stop(); })
     {
-        m_end.setSingleShot(true);
-        m_end.setTimerType(Qt::PreciseTimer);
-        connect(&m_end, &QTimer::timeout, this, &Watch::stop);
     }
 
     void start()
@@ -601,7 +596,7 @@ private:
     const Context& m_context;
     rtu::RequestFrame m_frame{};
     Ticker m_tick;
-    QTimer m_end;
+    Loop::Timer m_end;
     bool m_stopping = false;
     bool m_finished = false;
     bool m_portFailed = false;
@@ -818,12 +813,13 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
         return kPortUnavailable;
     }
 
-    bus::RequestEngine engine(line, invocation.baud);
+    Loop loop;
+    LineEngine engine(loop, line, invocation.baud);
     TrafficLines trafficLines;
     if (invocation.verbose) {
         engine.setTap([&](const bus::Traffic& traffic) { trafficLines.show(traffic); });
     }
-    Printer printer(invocation.format);
+    Printer printer(loop, invocation.format);
     int exitCode = kDone;
     bool finished = false;
     Context context{invocation, engine, printer, [&](int code) {
@@ -831,7 +827,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
                             finished = true;
                             exitCode = code;
                             printer.flush();
-                            QCoreApplication::exit(code);
+                            loop.exit(code);
                         }
                     }};
 
@@ -840,18 +836,18 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     std::unique_ptr<StopSignal> stop;
     switch (invocation.command) {
     case Command::Watch:
-        watch = std::make_unique<Watch>(context);
-        stop = std::make_unique<StopSignal>([&] { watch->interrupt(); });
+        watch = std::make_unique<Watch>(loop, context);
+        stop = std::make_unique<StopSignal>(loop, [&] { watch->interrupt(); });
         break;
     case Command::Scan:
         scan = std::make_unique<Scan>(context);
-        stop = std::make_unique<StopSignal>([&] { scan->interrupt(); });
+        stop = std::make_unique<StopSignal>(loop, [&] { scan->interrupt(); });
         break;
     default:
         break;
     }
-    // Started from the event loop, so that finishing always finds it running.
-    QTimer::singleShot(0, [&] {
+    // Started from the loop, so that finishing always finds it running.
+    loop.post([&] {
         switch (invocation.command) {
         case Command::Read:
             runRead(context);
@@ -870,7 +866,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
             break;
         }
     });
-    QCoreApplication::exec();
+    loop.run();
     engine.cancel();
     return exitCode;
 }

@@ -21,14 +21,12 @@ extern "C" void onSignal(int number)
 
 } // namespace
 
-StopSignal::StopSignal(std::function<void()> onStop, QObject* parent)
-    : QObject(parent), m_onStop(std::move(onStop))
+StopSignal::StopSignal(Loop& loop, std::function<void()> onStop) : m_onStop(std::move(onStop))
 {
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
-    m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+    m_reader = std::make_unique<Loop::Reader>(loop, g_pipe[0], [this] {
         char drain[16];
         while (::read(g_pipe[0], drain, sizeof drain) > 0) {
         }

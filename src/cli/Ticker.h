@@ -1,39 +1,33 @@
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
+#include "cli/Loop.h"
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace cli {
 
-// Calls back on a fixed cadence from the event loop, the n-th time at
+// Calls back on a fixed cadence from the loop, the n-th time at
 // start + n × interval however long each call took; ticks missed while the
-// program was busy are dropped, never bunched. On Linux a timerfd keeps the
-// cadence to the kernel's timer: Qt rounds each of its own waits up to the
-// next whole millisecond, which would put up to 1 ms of jitter on every
-// request.
-class Ticker : public QObject
+// program was busy are dropped, never bunched. Each tick is a deadline of the
+// loop, on the grid: the plain loop waits for it to the nanosecond, without a
+// descriptor of its own to poll and read; Qt's loop, where there is no plain
+// one, rounds each wait up to a whole millisecond.
+class Ticker
 {
-    Q_OBJECT
-
 public:
-    Ticker(std::chrono::milliseconds interval, std::function<void()> onTick,
-           QObject* parent = nullptr);
-    ~Ticker() override;
+    Ticker(Loop& loop, std::chrono::milliseconds interval, std::function<void()> onTick);
 
     void start();
     void stop();
 
 private:
+    void armNext();
+
     std::chrono::milliseconds m_interval;
     std::function<void()> m_onTick;
-    int m_fd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    QTimer m_timer; // where there is no timerfd
+    Loop::Timer m_timer;
+    std::chrono::steady_clock::time_point m_next;
 };
 
 } // namespace cli

@@ -1,0 +1,83 @@
+#include "cli/Loop.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Deadlines fire in their order, not the order they were set in; a timer
+// stopped or moved later does not fire at its old time; calls posted before
+// run() come first; exit() ends run() with its code.
+TEST(CliLoop, TimersFireByDeadlineAndExitEndsTheRun)
+{
+    cli::Loop loop;
+    std::string order;
+    cli::Loop::Timer late(loop, [&] {
+        order += 'L';
+        loop.exit(7);
+    });
+    cli::Loop::Timer early(loop, [&] { order += 'E'; });
+    cli::Loop::Timer stopped(loop, [&] { order += 'S'; });
+    cli::Loop::Timer moved(loop, [&] { order += 'M'; });
+    late.start(30ms);
+    early.start(5ms);
+    stopped.start(1ms);
+    stopped.stop();
+    moved.start(2ms);
+    moved.start(15ms);
+    loop.post([&] { order += 'P'; });
+    EXPECT_TRUE(early.active());
+    EXPECT_FALSE(stopped.active());
+
+    EXPECT_EQ(loop.run(), 7);
+    EXPECT_EQ(order, "PEML");
+    EXPECT_FALSE(late.active());
+}
+
+// A readable descriptor calls its reader until drained; a disabled reader is
+// not called, and one destroyed by an earlier call of the same round is not
+// called either.
+TEST(CliLoop, ReadersAreCalledWhileEnabledAndNeverAfterTheyGo)
+{
+    int first[2];
+    int second[2];
+    ASSERT_EQ(::pipe2(first, O_NONBLOCK), 0);
+    ASSERT_EQ(::pipe2(second, O_NONBLOCK), 0);
+    cli::Loop loop;
+    std::string seen;
+    auto drain = [](int fd) {
+        char byte;
+        while (::read(fd, &byte, 1) > 0) {
+        }
+    };
+    std::unique_ptr<cli::Loop::Reader> doomed;
+    cli::Loop::Reader killer(loop, first[0], [&] {
+        drain(first[0]);
+        seen += 'K';
+        doomed.reset();
+    });
+    doomed = std::make_unique<cli::Loop::Reader>(loop, second[0], [&] {
+        drain(second[0]);
+        seen += 'D';
+    });
+    cli::Loop::Reader disabled(loop, second[0], [&] { seen += 'X'; });
+    disabled.setEnabled(false);
+    cli::Loop::Timer end(loop, [&] { loop.exit(0); });
+    end.start(50ms);
+
+    ASSERT_EQ(::write(first[1], "a", 1), 1);
+    ASSERT_EQ(::write(second[1], "b", 1), 1);
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(seen, "K");
+    for (int fd : {first[0], first[1], second[0], second[1]}) {
+        ::close(fd);
+    }
+}
+
+} // namespace
