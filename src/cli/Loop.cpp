@@ -1,12 +1,15 @@
 #include "cli/Loop.h"
+#include <cstdlib>
 
 #ifdef WX_CLI_PLAIN_LOOP
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
+#include <cstdint>
 #else
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -17,11 +20,24 @@ namespace cli {
 
 #ifdef WX_CLI_PLAIN_LOOP
 
+namespace {
+
+timespec timespecOf(std::chrono::nanoseconds span)
+{
+    timespec out{};
+    out.tv_sec = static_cast<time_t>(span.count() / 1'000'000'000);
+    out.tv_nsec = static_cast<long>(span.count() % 1'000'000'000);
+    return out;
+}
+
+} // namespace
+
 Loop::Loop()
 {
     // Deadlines are kept to the nanosecond: the kernel's default 50 µs of
-    // slack on every wait would show in the poll cadence.
-    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // slack on every timer would show in the poll cadence.
+    if (!std::getenv("WX_EXP_SLACK"))
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 Loop::~Loop() = default;
@@ -40,41 +56,38 @@ int Loop::run()
         }
         m_polled.clear();
         m_polledReaders.clear();
+        m_polledTimers.clear();
         for (Reader* reader : m_readers) {
             if (reader->m_enabled) {
                 m_polled.push_back({reader->m_descriptor, POLLIN, 0});
                 m_polledReaders.push_back(reader);
             }
         }
-        std::optional<Clock::time_point> due;
-        for (const Timer* timer : m_timers) {
-            if (timer->m_active && (!due || timer->m_due < *due)) {
-                due = timer->m_due;
+        const std::size_t firstTimer = m_polled.size();
+        for (Timer* timer : m_timers) {
+            if (timer->m_active) {
+                m_polled.push_back({timer->m_descriptor, POLLIN, 0});
+                m_polledTimers.push_back(timer);
             }
         }
-        timespec wait{};
-        if (due) {
-            const auto left = std::max(std::chrono::nanoseconds(0), *due - Clock::now());
-            wait.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
-            wait.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+        if (m_polled.empty()) {
+            return m_code; // nothing could ever wake the loop
         }
-        if (::ppoll(m_polled.data(), m_polled.size(), due ? &wait : nullptr, nullptr) < 0 &&
-            errno != EINTR) {
+        if (::ppoll(m_polled.data(), m_polled.size(), nullptr, nullptr) < 0 && errno != EINTR) {
             return m_code;
         }
         // Descriptors before deadlines, as in Qt's loop: bytes that are in
         // when a time-out strikes count.
-        for (std::size_t i = 0; i < m_polled.size() && !m_exiting; ++i) {
+        for (std::size_t i = 0; i < firstTimer && !m_exiting; ++i) {
             Reader* reader = m_polledReaders[i];
             if (reader && reader->m_enabled && m_polled[i].revents != 0) {
                 reader->m_onReadable();
             }
         }
-        const auto now = Clock::now();
-        for (std::size_t i = 0; i < m_timers.size() && !m_exiting; ++i) {
-            Timer* timer = m_timers[i];
-            if (timer->m_active && timer->m_due <= now) {
-                timer->m_active = false;
+        // A timer a reader stopped or moved has no strike to take.
+        for (std::size_t i = 0; i < m_polledTimers.size() && !m_exiting; ++i) {
+            Timer* timer = m_polledTimers[i];
+            if (timer && m_polled[firstTimer + i].revents != 0 && timer->struck()) {
                 timer->m_onFire();
             }
         }
@@ -94,7 +107,8 @@ void Loop::post(std::function<void()> call)
 }
 
 Loop::Timer::Timer(Loop& loop, std::function<void()> onFire)
-    : m_loop(loop), m_onFire(std::move(onFire))
+    : m_loop(loop), m_onFire(std::move(onFire)),
+      m_descriptor(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
     m_loop.m_timers.push_back(this);
 }
@@ -102,16 +116,53 @@ Loop::Timer::Timer(Loop& loop, std::function<void()> onFire)
 Loop::Timer::~Timer()
 {
     std::erase(m_loop.m_timers, this);
+    std::replace(m_loop.m_polledTimers.begin(), m_loop.m_polledTimers.end(), this,
+                 static_cast<Timer*>(nullptr));
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+}
+
+void Loop::Timer::arm(Clock::time_point due, std::chrono::nanoseconds interval)
+{
+    // steady_clock is CLOCK_MONOTONIC: its time since the epoch is the
+    // absolute time the timerfd wants.
+    itimerspec setting{};
+    setting.it_value = timespecOf(std::max(due.time_since_epoch(), std::chrono::nanoseconds(1)));
+    setting.it_interval = timespecOf(interval);
+    m_active = ::timerfd_settime(m_descriptor, TFD_TIMER_ABSTIME, &setting, nullptr) == 0;
+    m_periodic = interval.count() > 0;
 }
 
 void Loop::Timer::start(std::chrono::nanoseconds after)
 {
-    m_due = Clock::now() + after;
-    m_active = true;
+    arm(Clock::now() + after, std::chrono::nanoseconds(0));
+}
+
+void Loop::Timer::startEvery(std::chrono::nanoseconds interval)
+{
+    arm(Clock::now() + interval, interval);
+}
+
+bool Loop::Timer::struck()
+{
+    std::uint64_t strikes = 0;
+    if (!m_active || ::read(m_descriptor, &strikes, sizeof strikes) != sizeof strikes ||
+        strikes == 0) {
+        return false;
+    }
+    // However many ticks went by, one call: missed ticks are dropped.
+    m_active = m_periodic;
+    return true;
 }
 
 void Loop::Timer::stop()
 {
+    if (!m_active) {
+        return;
+    }
+    const itimerspec disarmed{};
+    ::timerfd_settime(m_descriptor, 0, &disarmed, nullptr);
     m_active = false;
 }
 
@@ -163,19 +214,41 @@ Loop::Timer::Timer(Loop& loop, std::function<void()> onFire)
 {
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { m_onFire(); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { fire(); });
 }
 
 Loop::Timer::~Timer() = default;
 
 void Loop::Timer::start(std::chrono::nanoseconds after)
 {
+    m_interval = std::chrono::nanoseconds(0);
     // Qt's timers count whole milliseconds: rounded up, never early.
     m_timer->start(std::chrono::ceil<std::chrono::milliseconds>(after));
 }
 
+void Loop::Timer::startEvery(std::chrono::nanoseconds interval)
+{
+    m_interval = interval;
+    m_next = std::chrono::steady_clock::now() + interval;
+    m_timer->start(std::chrono::ceil<std::chrono::milliseconds>(interval));
+}
+
+void Loop::Timer::fire()
+{
+    if (m_interval.count() > 0) {
+        // The next tick on the grid, past ticks dropped.
+        const auto now = std::chrono::steady_clock::now();
+        while (m_next <= now) {
+            m_next += m_interval;
+        }
+        m_timer->start(std::chrono::ceil<std::chrono::milliseconds>(m_next - now));
+    }
+    m_onFire();
+}
+
 void Loop::Timer::stop()
 {
+    m_interval = std::chrono::nanoseconds(0);
     m_timer->stop();
 }
 

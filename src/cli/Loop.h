@@ -11,7 +11,11 @@
 // A plain blocking loop over ppoll(2). Qt's event loop costs some 25 µs a
 // wake over a blocking program (building its poll set, timer bookkeeping,
 // event objects and signal dispatch), and a poll wakes the program twice:
-// the command line waits here instead.
+// the command line waits here instead. Each timer is a timerfd, so the wait
+// itself never arms and cancels a kernel timer: a wait that ends early on a
+// reply would otherwise reprogram the CPU's timer twice, which a virtual
+// machine pays for with exits, and a cadence is one periodic timer the
+// kernel moves on by itself.
 #define WX_CLI_PLAIN_LOOP 1
 #include <poll.h>
 #else
@@ -48,13 +52,17 @@ private:
     std::vector<Reader*> m_readers;
     std::vector<std::function<void()>> m_posted;
     std::vector<pollfd> m_polled;
-    std::vector<Reader*> m_polledReaders; // beside m_polled; null once gone
+    // Beside m_polled, one of the two; null once gone.
+    std::vector<Reader*> m_polledReaders;
+    std::vector<Timer*> m_polledTimers;
     bool m_exiting = false;
     int m_code = 0;
 #endif
 };
 
-// Calls back once, `after` from start().
+// Calls back once, `after` from start(); or, after startEvery(), at
+// start + n × interval however long each call took, dropping the ticks
+// missed while the program was busy rather than bunching them.
 class Loop::Timer
 {
 public:
@@ -64,6 +72,7 @@ public:
     Timer& operator=(const Timer&) = delete;
 
     void start(std::chrono::nanoseconds after);
+    void startEvery(std::chrono::nanoseconds interval);
     void stop();
     bool active() const;
 
@@ -72,10 +81,19 @@ private:
     Loop& m_loop;
     std::function<void()> m_onFire;
 #ifdef WX_CLI_PLAIN_LOOP
-    Loop::Clock::time_point m_due;
+    void arm(Loop::Clock::time_point due, std::chrono::nanoseconds interval);
+    // Whether the timer has struck since it was last armed, taking the strike.
+    bool struck();
+
+    int m_descriptor = -1; // the timerfd
     bool m_active = false;
+    bool m_periodic = false;
 #else
+    void fire();
+
     std::unique_ptr<QTimer> m_timer;
+    std::chrono::nanoseconds m_interval{0}; // 0: once
+    std::chrono::steady_clock::time_point m_next;
 #endif
 };
 

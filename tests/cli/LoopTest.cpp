@@ -80,4 +80,46 @@ TEST(CliLoop, ReadersAreCalledWhileEnabledAndNeverAfterTheyGo)
     }
 }
 
+// A periodic timer strikes again and again until stopped; one a reader
+// stops in the very round both are due in, as a reply stops its time-out,
+// does not strike.
+TEST(CliLoop, PeriodicTimersRepeatAndAStoppedTimerNeverStrikes)
+{
+    int line[2];
+    ASSERT_EQ(::pipe2(line, O_NONBLOCK), 0);
+    cli::Loop loop;
+    int ticks = 0;
+    int timeouts = 0;
+    cli::Loop::Timer timeout(loop, [&] { ++timeouts; });
+    cli::Loop::Reader reply(loop, line[0], [&] {
+        char byte;
+        while (::read(line[0], &byte, 1) > 0) {
+        }
+        timeout.stop();
+    });
+    cli::Loop::Timer tick(loop, [&] {
+        if (++ticks == 5) {
+            loop.exit(0);
+        }
+    });
+    tick.startEvery(2ms);
+
+    // Both due before the loop first looks: the reader goes first.
+    timeout.start(1ns);
+    const auto due = std::chrono::steady_clock::now() + 1ms;
+    while (std::chrono::steady_clock::now() < due) {
+    }
+    ASSERT_EQ(::write(line[1], "r", 1), 1);
+
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(ticks, 5);
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_TRUE(tick.active());
+    tick.stop();
+    EXPECT_FALSE(tick.active());
+    for (int fd : line) {
+        ::close(fd);
+    }
+}
+
 } // namespace
