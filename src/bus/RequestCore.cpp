@@ -24,7 +24,7 @@ constexpr std::size_t kShortestAnswer = 5;
 RequestCore::RequestCore(int baud)
     : m_wireTime(wholeMillisecondsAbove(
           std::chrono::nanoseconds(rtu::wireTimeNs(rtu::RequestFrame{}.size(), baud)))),
-      m_gap(rtu::interFrameGapNs(baud))
+      m_gap(rtu::interFrameGapNs(baud)), m_characterTime(rtu::characterTimeNs(baud))
 {
 }
 
@@ -36,7 +36,13 @@ bool RequestCore::start(const Request& request, Done done)
     m_request = request;
     m_expected = expectationFor(request.frame);
     m_done = std::move(done);
-    m_result = Result{};
+    // Emptied, not replaced: a poll then allocates nothing for its result.
+    m_result.outcome = Outcome::TimedOut;
+    m_result.reply.clear();
+    m_result.exceptionCode = 0;
+    m_result.attempts.clear();
+    m_result.replyTime = std::chrono::nanoseconds(0);
+    m_result.portError.clear();
     m_attemptsLeft = 1 + std::max(0, request.retries);
     sendAttempt();
     return true;
@@ -44,6 +50,7 @@ bool RequestCore::start(const Request& request, Done done)
 
 void RequestCore::cancel()
 {
+    stopResting();
     stopSilence();
     stopTimeout();
     m_held.clear();
@@ -54,7 +61,9 @@ void RequestCore::sendAttempt()
 {
     --m_attemptsLeft;
     m_held.clear();
-    wakeAfter(bytesStillDue());
+    if (!restsBetweenBytes()) {
+        wakeAfter(bytesStillDue());
+    }
     const auto frame = m_request.frame;
     const auto attempt = ++m_attempt;
     m_sentAt = Clock::now();
@@ -162,6 +171,15 @@ void RequestCore::cutFrames(bool silent)
         const Cut cut = silent ? cutAtSilence(m_expected, m_held) : cutArriving(m_expected, m_held);
         switch (cut.kind) {
         case Cut::Kind::Incomplete:
+            // The rest cannot be in before its wire time: a driver that can
+            // leaves the line alone until then instead of waking for every
+            // byte of it, and the silence is judged when it looks again.
+            if (restsBetweenBytes()) {
+                stopSilence();
+                rest(static_cast<std::int64_t>(bytesStillDue()) *
+                     std::chrono::nanoseconds(m_characterTime));
+                return;
+            }
             if (!silenceArmed()) {
                 armSilence(m_gap);
             }
@@ -217,14 +235,20 @@ void RequestCore::portFailed(const QString& why)
     }
 }
 
+void RequestCore::restedInVain()
+{
+    // Nothing came while the line was left alone: the quiet since the last
+    // byte decides, as for any pause.
+    silenceDue();
+}
+
 void RequestCore::endAttempt(Outcome outcome, std::size_t replyLength)
 {
+    stopResting();
     stopSilence();
     stopTimeout();
     const auto now = Clock::now();
-    std::vector<std::uint8_t> piece(m_held.begin(),
-                                    m_held.begin() + static_cast<std::ptrdiff_t>(replyLength));
-    m_held.clear();
+    const auto piece = std::span<const std::uint8_t>(m_held).first(replyLength);
     m_result.attempts.push_back(outcome);
     switch (outcome) {
     case Outcome::Answered:
@@ -247,13 +271,15 @@ void RequestCore::endAttempt(Outcome outcome, std::size_t replyLength)
     const bool retry = (outcome == Outcome::Damaged || outcome == Outcome::TimedOut) &&
                        m_attemptsLeft > 0 && busy();
     if (retry) {
+        m_held.clear();
         // What is still on its way belongs to the attempt given up.
         discardInput();
         sendAttempt();
         return;
     }
     m_result.outcome = outcome;
-    m_result.reply = std::move(piece);
+    m_result.reply.assign(piece.begin(), piece.end());
+    m_held.clear();
     m_result.replyTime = now - m_sentAt;
     if (!busy()) {
         return;

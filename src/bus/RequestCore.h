@@ -111,6 +111,8 @@ protected:
     void silenceDue();
     void timeoutDue();
     void portFailed(const QString& why);
+    // The rest asked for with `rest` is over and the line had nothing new.
+    void restedInVain();
     void restoreWake() { wakeAfter(0); }
 
     // What the core asks of its driver.
@@ -125,6 +127,14 @@ protected:
     // What the descriptor did not take of a frame at once.
     virtual void writeRest(std::span<const std::uint8_t> rest) = 0;
     virtual void discardInput() = 0;
+    // A driver that can stop watching the line for a while: `rest` asks it
+    // to look again only after `span` (reporting what came with `received`,
+    // or `restedInVain`); `stopResting` ends a rest early. Without it each
+    // byte of a slow reply wakes the program, and the terminal's VMIN only
+    // spares the return to the program, not the wake.
+    virtual bool restsBetweenBytes() const { return false; }
+    virtual void rest(std::chrono::nanoseconds span) { static_cast<void>(span); }
+    virtual void stopResting() {}
 
 private:
     void sendAttempt();
@@ -138,6 +148,7 @@ private:
 
     std::chrono::milliseconds m_wireTime{0};
     std::chrono::nanoseconds m_gap{0};
+    std::int64_t m_characterTime = 0; // ns
     std::chrono::steady_clock::time_point m_lastByteAt;
     unsigned m_wakeThreshold = 0; // the line's VMIN as last set
 

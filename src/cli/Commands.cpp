@@ -13,7 +13,6 @@
 #include "readings/Csv.h"
 #include "traffic/ReplyTimes.h"
 
-#include <QDateTime>
 #include <QSerialPort>
 
 #include <cstdio>
@@ -418,11 +417,15 @@ private:
     void send()
     {
         ++m_requests;
-        const long long seq = m_requests;
-        const long long sentAt = QDateTime::currentMSecsSinceEpoch();
-        m_context.engine.start(
-            m_context.request(m_frame),
-            [this, seq, sentAt](const Result& result) { handle(seq, sentAt, result); });
+        // One request is in flight at a time: its number and time wait here,
+        // and the call back holds only `this`, which needs no allocation.
+        m_inFlightSeq = m_requests;
+        m_inFlightSentAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        m_context.engine.start(m_context.request(m_frame), [this](const Result& result) {
+            handle(m_inFlightSeq, m_inFlightSentAt, result);
+        });
         if (m_context.invocation.count && m_requests >= *m_context.invocation.count) {
             m_stopping = true;
             m_tick.stop();
@@ -601,6 +604,8 @@ private:
     bool m_finished = false;
     bool m_portFailed = false;
     long long m_requests = 0;
+    long long m_inFlightSeq = 0;
+    long long m_inFlightSentAt = 0; // ms since the epoch
     long long m_sent = 0;
     long long m_answered = 0;
     long long m_damaged = 0;

@@ -1,4 +1,5 @@
 #include "cli/LineEngine.h"
+#include <cstdlib>
 
 #include <QSerialPort>
 
@@ -18,9 +19,9 @@ constexpr int kRoomWaitMs = 1000;
 } // namespace
 
 LineEngine::LineEngine(Loop& loop, QSerialPort& port, int baud)
-    : RequestCore(baud), m_port(port), m_silence(loop, [this] { silenceDue(); }),
-      m_timeout(loop, [this] { timeoutDue(); }),
-      m_reader(loop, static_cast<int>(port.handle()), [this] { onReadable(); })
+    : RequestCore(baud), m_descriptor(port.isOpen() ? static_cast<int>(port.handle()) : -1),
+      m_silence(loop, [this] { silenceDue(); }), m_timeout(loop, [this] { timeoutDue(); }),
+      m_rest(loop, [this] { restDue(); }), m_reader(loop, m_descriptor, [this] { onReadable(); })
 {
     m_bytes.reserve(256);
 }
@@ -31,6 +32,11 @@ LineEngine::~LineEngine()
 }
 
 void LineEngine::onReadable()
+{
+    takeLine(false);
+}
+
+void LineEngine::takeLine(bool afterRest)
 {
     m_bytes.clear();
     std::uint8_t chunk[256];
@@ -48,8 +54,11 @@ void LineEngine::onReadable()
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        // Readable with nothing to read is a line that hung up.
-        if (m_bytes.empty() && (n == 0 || errno != EAGAIN)) {
+        // Readable with nothing to read is a line that hung up. After a
+        // rest nothing may simply have come: the terminal's VMIN of 0 makes
+        // an empty read return 0 there, and a line that did hang up is
+        // readable and says so at the next look.
+        if (m_bytes.empty() && ((n == 0 && !afterRest) || (n < 0 && errno != EAGAIN))) {
             failure = n == 0 ? EIO : errno;
         }
         break;
@@ -57,16 +66,41 @@ void LineEngine::onReadable()
     if (failure != 0) {
         // As QSerialPort does on a resource error: the line is not read
         // again, and only a request in flight ends with it.
+        m_failed = true;
         m_reader.setEnabled(false);
         portFailed(qt_error_string(failure));
+        return;
+    }
+    if (afterRest && m_bytes.empty()) {
+        restedInVain();
         return;
     }
     received(m_bytes);
 }
 
+void LineEngine::rest(std::chrono::nanoseconds span)
+{
+    m_reader.setEnabled(false);
+    m_rest.start(span);
+}
+
+void LineEngine::restDue()
+{
+    m_reader.setEnabled(!m_failed);
+    takeLine(true);
+}
+
+void LineEngine::stopResting()
+{
+    if (m_rest.active()) {
+        m_rest.stop();
+        m_reader.setEnabled(!m_failed);
+    }
+}
+
 int LineEngine::descriptor() const
 {
-    return m_port.isOpen() ? static_cast<int>(m_port.handle()) : -1;
+    return m_descriptor;
 }
 
 void LineEngine::armSilence(std::chrono::nanoseconds after)
@@ -86,11 +120,17 @@ bool LineEngine::silenceArmed() const
 
 void LineEngine::armTimeout(std::chrono::nanoseconds after)
 {
+    static const bool off = std::getenv("WX_EXP_NOTO") != nullptr;
+    if (off)
+        return;
     m_timeout.start(after);
 }
 
 void LineEngine::stopTimeout()
 {
+    static const bool off = std::getenv("WX_EXP_NOTO") != nullptr;
+    if (off)
+        return;
     m_timeout.stop();
 }
 

@@ -94,6 +94,8 @@ struct ReadCase
     // Raw values expected with more than one register; kAny for the pulse
     // time, which the sensor changes with every read.
     std::vector<long long> registers;
+    // The reply comes at the wire speed of 9600 baud, not all at once.
+    bool paced = false;
 };
 
 constexpr long long kAny = -1;
@@ -120,6 +122,13 @@ const ReadCase kReads[] = {
      {"--station", "7", "read", "--registers", "2"},
      "07 03 00 00 00 02 C4 6D",
      {1234, kAny}},
+    {"holdingPaced", 1, {"read"}, "01 03 00 00 00 01 84 0A", {}, true},
+    {"inputSixPaced",
+     1,
+     {"read", "--function", "4", "--registers", "6"},
+     "01 04 00 00 00 06 70 08",
+     {1234, kAny, 0, 0, 0, 1000},
+     true},
 };
 
 class CliRead : public CliSensor, public testing::WithParamInterface<ReadCase>
@@ -131,7 +140,7 @@ class CliRead : public CliSensor, public testing::WithParamInterface<ReadCase>
 TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
 {
     const ReadCase& c = GetParam();
-    start({.address = c.station, .direction = 1234});
+    start({.address = c.station, .direction = 1234, .pace = c.paced});
     const std::size_t n = c.registers.empty() ? 1 : c.registers.size();
 
     for (const char* format : {"text", "json", "csv"}) {
@@ -362,6 +371,21 @@ const FailureCase kFailures[] = {
      4,
      1,
      "异常 02（非法数据地址）"},
+    // Paced, the rest of a reply is waited for by its wire time: an
+    // exception still ends at its fifth byte, and a reply cut short is
+    // damaged once the line stays quiet.
+    {"exceptionPaced",
+     {.registerLimit = 2, .pace = true},
+     {"read", "--registers", "3"},
+     4,
+     1,
+     "异常 02（非法数据地址）"},
+    {"shortPaced",
+     {.pace = true, .fault = {.kind = sim::Fault::ShortReply}},
+     {"read"},
+     1,
+     1,
+     "应答损坏"},
     {"noSensorAtNewAddress",
      {.fault = {.kind = sim::Fault::Silence}},
      {"address", "5", "--timeout-ms", "50"},
