@@ -29,6 +29,10 @@ std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int 
         if (port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) &&
             port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
             port.setFlowControl(QSerialPort::NoFlowControl)) {
+            // What waited in the input (a late reply to a program that has
+            // gone, noise from plugging in) would be read as the answer to
+            // the first request.
+            port.clear(QSerialPort::Input);
             return std::nullopt;
         }
         OpenFailure failed{OpenFailure::Cause::Other, path, port.errorString()};

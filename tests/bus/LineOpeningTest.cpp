@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,33 @@ TEST(LineOpening, SaysWhyALineWouldNotOpen)
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->cause, Cause::Busy);
     EXPECT_TRUE(openFailureText(*busy).contains("占用"));
+}
+
+// Whatever waited in the input when the line was opened (a reply to a
+// program that has gone, noise from plugging in) is dropped, so the first
+// request's answer is the first thing read.
+TEST(LineOpening, DropsWhatWaitedOnTheLine)
+{
+    PseudoTerminal pty;
+    const std::uint8_t stale[] = {0x01, 0x03, 0x02, 0x04, 0xD2, 0x3A, 0xD9};
+    pty.write(stale);
+    QSerialPort port;
+    ASSERT_FALSE(bus::openLine(port, QString::fromStdString(pty.slavePath()), 9600));
+    const std::uint8_t fresh[] = {0x01, 0x03};
+    pty.write(fresh);
+
+    std::vector<std::uint8_t> read;
+    for (int attempt = 0; read.size() < sizeof fresh && attempt < 1000; ++attempt) {
+        std::uint8_t chunk[32];
+        const ssize_t n = ::read(static_cast<int>(port.handle()), chunk, sizeof chunk);
+        if (n > 0) {
+            read.insert(read.end(), chunk, chunk + n);
+        } else {
+            pollfd readable{static_cast<int>(port.handle()), POLLIN, 0};
+            ::poll(&readable, 1, 10);
+        }
+    }
+    EXPECT_EQ(read, std::vector<std::uint8_t>(std::begin(fresh), std::end(fresh)));
 }
 
 } // namespace
