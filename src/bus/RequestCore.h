@@ -78,9 +78,9 @@ inline std::chrono::milliseconds wholeMillisecondsAbove(std::chrono::nanoseconds
 // and tells it what happened (`received`, `silenceDue`, `timeoutDue`,
 // `portFailed`); the window's scan drives it from Qt's event loop
 // (RequestEngine), the command line from a loop of its own. The driver's
-// line is the core's while it lives: it sets the terminal's VMIN for each
-// reply, and the driver puts it back to QSerialPort's 0 (`restoreWake`) when
-// it goes.
+// line is the core's while it lives: unless the driver rests between bytes
+// it sets the terminal's VMIN for each reply, and the driver puts it back to
+// QSerialPort's 0 (`restoreWake`) when it goes.
 class RequestCore
 {
 public:

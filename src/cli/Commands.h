@@ -6,8 +6,8 @@
 
 namespace cli {
 
-// Opens the line, runs the command on the event loop of the running
-// QCoreApplication, and returns the exit code.
+// Opens the line, runs the command on the command line's own loop, and
+// returns the exit code.
 int runCommand(const Invocation& invocation, const QString& programFolder);
 
 } // namespace cli
