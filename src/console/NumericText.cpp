@@ -2,9 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
-std::optional<double> numberOf(const QString& text)
+namespace {
+
+std::optional<double> readNumber(const QString& text)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
@@ -20,6 +24,32 @@ std::optional<double> numberOf(const QString& text)
     if (!ok || !std::isfinite(value)) {
         return std::nullopt;
     }
+    return value;
+}
+
+} // namespace
+
+std::optional<double> numberOf(const QString& text)
+{
+    // Every poll reads the same few fields, whose texts rarely change: the
+    // last answers are kept, so a poll pays no normalisation and no pattern
+    // match for them.
+    struct Answer
+    {
+        QString text;
+        std::optional<double> value;
+        bool held = false;
+    };
+    thread_local std::array<Answer, 8> recent;
+    thread_local std::size_t next = 0;
+    for (const Answer& answer : recent) {
+        if (answer.held && answer.text == text) {
+            return answer.value;
+        }
+    }
+    const std::optional<double> value = readNumber(text);
+    recent[next] = {text, value, true};
+    next = (next + 1) % recent.size();
     return value;
 }
 
