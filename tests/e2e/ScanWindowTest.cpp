@@ -211,14 +211,24 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
         const auto frame = rtu::queryFrame(2, 4, 0, 1);
         return rtu::requestText({frame.begin(), frame.end()});
     }();
-    QTest::qWait(150); // a poll sent just before the stop is still answered
     std::size_t polls = 0;
     std::size_t scanned = 0;
-    for (const auto& request : requests()) {
-        polls += request == poll;
-        scanned += request != poll;
-    }
-    // "循环" starts both counters at 1; each poll adds a request, each reply an event.
+    const auto count = [&] {
+        polls = 0;
+        scanned = 0;
+        for (const auto& request : requests()) {
+            polls += request == poll;
+            scanned += request != poll;
+        }
+    };
+    // "循环" starts both counters at 1; each poll adds a request, each reply
+    // an event. A poll sent just before the stop is still on its way.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            count();
+            return text("lblCounter").toInt() - 1 == static_cast<int>(polls) && settled();
+        },
+        3000));
     EXPECT_EQ(text("lblCounter").toInt() - 1, static_cast<int>(polls));
     EXPECT_EQ(text("lblErrCounter"), text("lblCounter"));
     EXPECT_EQ(scanned, 2u) << "the scan's answered queries, and nothing else";
@@ -266,13 +276,19 @@ TEST_P(ScanEnding, KeepsWhatWasFoundAndGivesTheLineBack)
     EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
     dialog->close();
 
-    QTest::qWait(150); // the last request sent before the end reaches the sensor
-    const std::size_t asked = heard();
+    // The window's own query goes out after whatever the search sent before
+    // its end, and a second one right after it: nothing of the search's comes
+    // before the first is heard or between the two.
+    expectWindowOwnsTheLine("5");
+    const std::vector<std::string> first = heardFrames();
+    ASSERT_FALSE(first.empty());
+    const std::size_t asked = first.size() - 1;
     EXPECT_LT(asked, 247u);
     EXPECT_LE(in<QProgressBar>(dialog, "prgScan")->value(), static_cast<int>(asked));
     expectWindowOwnsTheLine("5");
-    QTest::qWait(250);
-    EXPECT_EQ(heard(), asked + 1) << "only the window's query after the end";
+    const std::vector<std::string> second = heardFrames();
+    EXPECT_EQ(second.size(), asked + 2) << "only the window's queries after the end";
+    EXPECT_EQ(second.back(), first.back());
 
     // Opened again, the dialog still lists them.
     dialog = openScan();
@@ -328,8 +344,11 @@ TEST_P(ScanRefusal, SaysWhatIsWrongAndSendsNothing)
     EXPECT_EQ(boxes.front().title, "WX7140D风向传感器工具软件");
     EXPECT_FALSE(window->comm().lineReleased());
     EXPECT_TRUE(window->comm().PortOpen());
-    QTest::qWait(100);
-    EXPECT_EQ(heard(), 0u);
+    // Had the search sent anything, it would be heard before the window's
+    // own query.
+    boxes.clear();
+    expectWindowOwnsTheLine("5");
+    EXPECT_EQ(heard(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
