@@ -5,8 +5,11 @@
 #include "PseudoTerminal.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // The component set up as COM7 of a temporary folder whose COM7 links to a
@@ -28,6 +31,16 @@ protected:
     {
         line.write({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                     static_cast<std::size_t>(bytes.size())});
+    }
+
+    // Returns once every call queued on the event loop before it has run:
+    // an event that was queued and not dropped has been delivered by then.
+    static bool runQueuedCalls()
+    {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&ran] { return ran; }, 3000);
     }
 
     QTemporaryDir folder;

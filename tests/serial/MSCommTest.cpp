@@ -100,12 +100,12 @@ TEST_F(MSCommOnPty, AReceiveEventOfARearmedBufferIsDropped)
     comm.setRThreshold(3);
     comm.setInBufferCount(0);
     comm.setRThreshold(2);
-    QTest::qWait(50);
+    ASSERT_TRUE(runQueuedCalls());
     EXPECT_EQ(events.count(), 0) << "the event was the previous request's";
 
     send("\x04\x05");
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
-    QTest::qWait(50);
+    ASSERT_TRUE(runQueuedCalls());
     EXPECT_EQ(events.count(), 1) << "one event for the new request's bytes";
     EXPECT_EQ(comm.Input(), QByteArray("\x04\x05"));
 }
