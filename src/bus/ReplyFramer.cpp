@@ -2,16 +2,18 @@
 
 #include "link/Crc16.h"
 #include "link/FrameMeaning.h"
+#include "link/Protocol.h"
 
 namespace bus {
 
 namespace {
 
-constexpr std::uint8_t kReadHolding = 0x03;
-constexpr std::uint8_t kReadInput = 0x04;
-constexpr std::uint8_t kWriteSingle = 0x06;
-constexpr std::uint8_t kAddressQuery = 0x25;
-constexpr std::uint8_t kExceptionBit = 0x80;
+using rtu::kAddressQuery;
+using rtu::kExceptionBit;
+using rtu::kReadHolding;
+using rtu::kReadInput;
+using rtu::kWriteSingle;
+
 // Address, function, exception code and the CRC.
 constexpr std::size_t kExceptionLength = 5;
 

@@ -2,6 +2,7 @@
 
 #include "link/Crc16.h"
 #include "link/HexText.h"
+#include "link/Protocol.h"
 
 #include <charconv>
 #include <vector>
@@ -9,12 +10,6 @@
 namespace rtu {
 
 namespace {
-
-constexpr std::uint8_t kQueryAddress = 0xFA;
-constexpr std::uint8_t kAddressQuery = 0x25;
-constexpr std::uint16_t kRangeRegister = 0x0A05;
-constexpr std::uint16_t kAddressRegister = 0x0B00;
-constexpr std::uint8_t kExceptionBit = 0x80;
 
 std::string decimal(long long value)
 {
@@ -42,7 +37,7 @@ std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
 
 bool isAddressQuery(std::span<const std::uint8_t> bytes)
 {
-    return bytes.size() >= 2 && bytes[0] == kQueryAddress && bytes[1] == kAddressQuery;
+    return bytes.size() >= 2 && bytes[0] == kQueryStation && bytes[1] == kAddressQuery;
 }
 
 std::string functionName(std::uint8_t function)

@@ -1,13 +1,12 @@
 #include "link/ReplyDecoder.h"
 
 #include "link/Crc16.h"
+#include "link/Protocol.h"
 
 namespace rtu {
 
 namespace {
 
-constexpr std::uint8_t kAddressQueryStation = 0xFA;
-constexpr std::uint8_t kAddressQueryFunction = 0x25;
 // The sensor answers the address query with FA 25 01, its address and the CRC.
 constexpr std::size_t kAddressReplyLen = 6;
 constexpr std::size_t kEchoBody = 6;
@@ -65,13 +64,12 @@ ReplyVerdict checkRead(int replyLen, std::span<const std::uint8_t> received,
 
 bool isAddressQuery(std::span<const std::uint8_t> request)
 {
-    return request.size() >= 2 && request[0] == kAddressQueryStation &&
-           request[1] == kAddressQueryFunction;
+    return request.size() >= 2 && request[0] == kQueryStation && request[1] == kAddressQuery;
 }
 
 bool isAddressChange(std::span<const std::uint8_t> request)
 {
-    return request.size() >= kEchoLen && request[1] == 0x06 && request[2] == 0x0B &&
+    return request.size() >= kEchoLen && request[1] == kWriteSingle && request[2] == 0x0B &&
            request[3] == 0x00;
 }
 

@@ -1,6 +1,7 @@
 #include "link/RequestFrame.h"
 
 #include "link/Crc16.h"
+#include "link/Protocol.h"
 
 namespace rtu {
 
@@ -30,19 +31,19 @@ RequestFrame parameterReadFrame(std::uint8_t station, std::uint8_t function, std
 
 RequestFrame parameterWriteFrame(std::uint8_t station, std::uint8_t row, std::uint16_t value)
 {
-    return sealFrame({station, 0x06, 0x0A, static_cast<std::uint8_t>(row + 1),
+    return sealFrame({station, kWriteSingle, 0x0A, static_cast<std::uint8_t>(row + 1),
                       static_cast<std::uint8_t>(value >> 8),
                       static_cast<std::uint8_t>(value & 0xFF)});
 }
 
 RequestFrame addressReadFrame()
 {
-    return sealFrame({0xFA, 0x25, 0x02, 0x00, 0x00, 0x01});
+    return sealFrame({kQueryStation, kAddressQuery, 0x02, 0x00, 0x00, 0x01});
 }
 
 RequestFrame addressChangeFrame(std::uint8_t oldAddress, std::uint8_t newAddress)
 {
-    return sealFrame({oldAddress, 0x06, 0x0B, 0x00, 0x00, newAddress});
+    return sealFrame({oldAddress, kWriteSingle, 0x0B, 0x00, 0x00, newAddress});
 }
 
 } // namespace rtu

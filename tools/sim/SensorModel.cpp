@@ -1,6 +1,7 @@
 #include "SensorModel.h"
 
 #include "link/Crc16.h"
+#include "link/Protocol.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,9 +10,13 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kReadHolding = 0x03;
-constexpr std::uint8_t kReadInput = 0x04;
-constexpr std::uint8_t kWriteSingle = 0x06;
+using rtu::kAddressQuery;
+using rtu::kAddressRegister;
+using rtu::kQueryStation;
+using rtu::kRangeRegister;
+using rtu::kReadHolding;
+using rtu::kReadInput;
+using rtu::kWriteSingle;
 
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
@@ -94,11 +99,11 @@ SensorModel::Answer SensorModel::answer(std::span<const std::uint8_t, 8> frame)
     const std::uint16_t second = word(frame[4], frame[5]);
 
     Answer out;
-    if (to == kQueryAddress && function == kAddressQuery) {
+    if (to == kQueryStation && function == kAddressQuery) {
         // Several sensors on one line would all answer and garble each
         // other; the first station's answer stands for that.
         out.to = Addressee::Us;
-        out.reply = {kQueryAddress, kAddressQuery, 0x01, address()};
+        out.reply = {kQueryStation, kAddressQuery, 0x01, address()};
         appendCrc(out.reply);
         return out;
     }

@@ -30,10 +30,6 @@ public:
         std::string note;                // why, when the request was refused
     };
 
-    static constexpr std::uint8_t kQueryAddress = 0xFA;
-    static constexpr std::uint8_t kAddressQuery = 0x25;
-    static constexpr std::uint16_t kRangeRegister = 0x0A05;
-    static constexpr std::uint16_t kAddressRegister = 0x0B00;
     static constexpr std::uint16_t kMinRange = 20;
     static constexpr std::uint16_t kMaxRange = 60000;
     static constexpr std::uint8_t kMaxAddress = 247;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers of the line's protocol that more than one part speaks by:
+// the Modbus function codes the sensor knows, its vendor address query, and
+// the registers of its two parameters.
+namespace rtu {
+
+inline constexpr std::uint8_t kReadHolding = 0x03;
+inline constexpr std::uint8_t kReadInput = 0x04;
+inline constexpr std::uint8_t kWriteSingle = 0x06;
+// An exception reply echoes the function code with this bit set.
+inline constexpr std::uint8_t kExceptionBit = 0x80;
+
+// The address query goes to the sensors' common address with the vendor
+// function.
+inline constexpr std::uint8_t kQueryStation = 0xFA;
+inline constexpr std::uint8_t kAddressQuery = 0x25;
+
+// Written with function 06: the range coefficient and the bus address.
+inline constexpr std::uint16_t kRangeRegister = 0x0A05;
+inline constexpr std::uint16_t kAddressRegister = 0x0B00;
+
+} // namespace rtu
