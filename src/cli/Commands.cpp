@@ -5,7 +5,6 @@
 #include "cli/Loop.h"
 #include "cli/Records.h"
 #include "cli/StopSignal.h"
-#include "cli/Ticker.h"
 #include "link/FrameMeaning.h"
 #include "link/HexText.h"
 #include "link/RequestFrame.h"
@@ -370,8 +369,7 @@ class Watch
 {
 public:
     Watch(Loop& loop, const Context& context)
-        : m_context(context), m_tick(loop, context.invocation.interval, [this] { onTick(); }),
-          m_end(loop, [this] { stop(); })
+        : m_context(context), m_tick(loop, [this] { onTick(); }), m_end(loop, [this] { stop(); })
     {
     }
 
@@ -384,7 +382,7 @@ public:
         }
         // The first request at once; the timer keeps the cadence from here
         // without drifting, whatever the replies take.
-        m_tick.start();
+        m_tick.startEvery(m_context.invocation.interval);
         send();
     }
 
@@ -598,7 +596,7 @@ private:
 
     const Context& m_context;
     rtu::RequestFrame m_frame{};
-    Ticker m_tick;
+    Loop::Timer m_tick; // the cadence
     Loop::Timer m_end;
     bool m_stopping = false;
     bool m_finished = false;

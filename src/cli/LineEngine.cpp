@@ -26,11 +26,6 @@ LineEngine::LineEngine(Loop& loop, QSerialPort& port, int baud)
     m_bytes.reserve(256);
 }
 
-LineEngine::~LineEngine()
-{
-    restoreWake();
-}
-
 void LineEngine::onReadable()
 {
     takeLine(false);

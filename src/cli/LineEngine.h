@@ -14,7 +14,6 @@ class LineEngine : public bus::RequestCore
 {
 public:
     LineEngine(Loop& loop, QSerialPort& port, int baud);
-    ~LineEngine() override;
 
 private:
     void onReadable();
