@@ -7,10 +7,10 @@
 # sensors all keep an exact 50 ms cadence, and two whose wakes fall together
 # on one core cost each other a third more CPU a poll, by chance of their
 # start.
-if [ "$(nproc)" -ge 8 ] && command -v taskset >/dev/null; then
+if [ "$(nproc)" -ge 12 ] && command -v taskset >/dev/null; then
   on() { local core=$1; shift; if [ -n "$core" ]; then exec taskset -c "$core" "$@"; else exec "$@"; fi; }
   placement="each program and its sensor on cores of their own"
 else
   on() { shift; exec "$@"; }
-  placement="programs placed by the kernel (fewer than 8 cores)"
+  placement="programs placed by the kernel (fewer than 12 cores)"
 fi
