@@ -1,5 +1,4 @@
 #include "cli/LineEngine.h"
-#include <cstdlib>
 
 #include <QSerialPort>
 
@@ -115,17 +114,11 @@ bool LineEngine::silenceArmed() const
 
 void LineEngine::armTimeout(std::chrono::nanoseconds after)
 {
-    static const bool off = std::getenv("WX_EXP_NOTO") != nullptr;
-    if (off)
-        return;
     m_timeout.start(after);
 }
 
 void LineEngine::stopTimeout()
 {
-    static const bool off = std::getenv("WX_EXP_NOTO") != nullptr;
-    if (off)
-        return;
     m_timeout.stop();
 }
 

@@ -1,5 +1,4 @@
 #include "cli/Loop.h"
-#include <cstdlib>
 
 #ifdef WX_CLI_PLAIN_LOOP
 #include <poll.h>
@@ -36,8 +35,7 @@ Loop::Loop()
 {
     // Deadlines are kept to the nanosecond: the kernel's default 50 µs of
     // slack on every timer would show in the poll cadence.
-    if (!std::getenv("WX_EXP_SLACK"))
-        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 Loop::~Loop() = default;
