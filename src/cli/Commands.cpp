@@ -97,8 +97,8 @@ std::string exceptionText(std::uint8_t code)
 
 // Prints records in the chosen format: text as the command words it, JSON
 // one object a line, CSV a header before the first row. A terminal gets each
-// line at once; a file or a pipe gets them within a second, so a fast poll
-// does not pay a write for every line, and everything at the end.
+// line at once; a file or a pipe gets them within about a second, so a fast
+// poll does not pay a write for every line, and everything at the end.
 class Printer
 {
 public:
@@ -134,12 +134,26 @@ public:
         std::fwrite(out.data(), 1, out.size(), stdout);
         if (m_terminal) {
             flush();
-        } else if (!m_flushLater.active()) {
-            m_flushLater.start(std::chrono::seconds(1));
+            return;
+        }
+        // Lines that keep coming are flushed by the write that finds them a
+        // second old, on the program's way anyway; the timer, a little
+        // later, only flushes the last of them. Flushing from the timer
+        // alone would wake the program once a second more.
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_flushLater.active()) {
+            m_unflushedSince = now;
+            m_flushLater.start(kFlushAfter + kFlushAfter / 4);
+        } else if (now - m_unflushedSince >= kFlushAfter) {
+            flush();
         }
     }
 
-    void flush() { std::fflush(stdout); }
+    void flush()
+    {
+        std::fflush(stdout);
+        m_flushLater.stop();
+    }
 
     Format format() const { return m_format; }
 
@@ -147,6 +161,8 @@ private:
     Format m_format;
     bool m_terminal;
     bool m_headerWritten = false;
+    static constexpr std::chrono::milliseconds kFlushAfter{1000};
+    std::chrono::steady_clock::time_point m_unflushedSince;
     Loop::Timer m_flushLater;
 };
 

@@ -264,6 +264,29 @@ TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
     EXPECT_TRUE(err.contains(answered)) << err.toStdString();
 }
 
+// A pipe gets a slow watch's reading long before the next poll: no later
+// line comes to push it out, the program must flush it on its own.
+TEST_F(CliSensor, SlowWatchLinesReachAPipeBeforeTheNextPoll)
+{
+    start();
+    QProcess process;
+    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
+                                   "--interval-ms", "60000"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains('\n');
+        },
+        30000))
+        << "nothing on the pipe 30 s after the first reading";
+    EXPECT_NE(out.indexOf("123.4°"), -1) << out.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 // An adapter pulled mid-watch: the program says so, sums up what it read and
 // ends with "no valid reply" instead of polling a dead line.
 TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
