@@ -531,14 +531,30 @@ void frmMain::watchShortReply()
         m_replySilence->stop();
         return;
     }
-    const std::int64_t gapNs = rtu::interFrameGapNs(m_state.CommRate);
-    m_replySilence->start(static_cast<int>((gapNs + 999'999) / 1'000'000));
+    // The silence is measured from the last byte when the timer strikes, so
+    // the bytes that follow need not start it again.
+    if (!m_replySilence->isActive()) {
+        m_replySilence->start(silenceWaitMs(std::chrono::nanoseconds(0)));
+    }
+}
+
+int frmMain::silenceWaitMs(std::chrono::nanoseconds quiet) const
+{
+    const std::chrono::nanoseconds gap(rtu::interFrameGapNs(m_state.CommRate));
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(gap - quiet, gap / 8)).count());
 }
 
 void frmMain::showShortReply()
 {
     // Shown only: no value, lamp or count changes for a reply cut short.
     if (shortOfThreshold()) {
+        const std::chrono::nanoseconds quiet =
+            std::chrono::steady_clock::now() - MSComm1->lastReceivedAt();
+        if (quiet < std::chrono::nanoseconds(rtu::interFrameGapNs(m_state.CommRate))) {
+            m_replySilence->start(silenceWaitMs(quiet));
+            return;
+        }
         const QByteArray input = MSComm1->peekInput();
         const auto* data = reinterpret_cast<const std::uint8_t*>(input.constData());
         txtState->setPlainText(QString::fromStdString(

@@ -108,6 +108,7 @@ bool MSComm::setSettings(const QString& settings)
         return false;
     }
     m_settings = settings;
+    m_baud = parsed.baud;
     return !m_port.isOpen() || applySettings();
 }
 
@@ -225,7 +226,7 @@ void MSComm::releaseLine()
     if (m_released) {
         return;
     }
-    m_released = ReleasedLine{m_port.isOpen(), m_commPort, m_settings, m_rThreshold};
+    m_released = ReleasedLine{m_port.isOpen(), m_commPort, m_settings, m_baud, m_rThreshold};
     // A receive event still queued belongs to the line given away.
     rearm();
     m_port.close();
@@ -241,6 +242,7 @@ bool MSComm::reclaimLine()
     m_port.close();
     m_commPort = line.commPort;
     m_settings = line.settings;
+    m_baud = line.baud;
     m_rThreshold = line.rThreshold;
     if (!line.open) {
         return true;
@@ -446,6 +448,5 @@ bool MSComm::receivePending() const
 
 int MSComm::baudRate() const
 {
-    LineSettings line{};
-    return parseSettings(m_settings, line) ? line.baud : 0;
+    return m_baud;
 }

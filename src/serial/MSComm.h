@@ -151,6 +151,8 @@ private:
     QSerialPort m_port;
     QString m_folder;
     QString m_settings = QStringLiteral("9600,N,8,1");
+    // The rate of m_settings, which handlers ask for at every byte.
+    int m_baud = 9600;
     QString m_openError;
     OpenFailure m_openFailure;
     DeviceInventory m_inventory = systemInventory();
@@ -170,6 +172,7 @@ private:
         bool open = false;
         int commPort = 1;
         QString settings;
+        int baud = 9600;
         int rThreshold = 0;
     };
     std::optional<ReleasedLine> m_released;
