@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -50,6 +51,45 @@ QJsonObject json(const std::string& line)
     EXPECT_TRUE(document.isObject()) << line;
     return document.object();
 }
+
+// The program left running on a line, its output gathered as it comes.
+class Running
+{
+public:
+    Running(const std::string& port, QStringList args)
+    {
+        args.prepend(QString::fromStdString(port));
+        args.prepend(QStringLiteral("--port"));
+        process.start(WX_CLI_PROGRAM, args);
+    }
+
+    // Waits until what it printed so far satisfies `done`.
+    bool printedUntil(const std::function<bool(const QByteArray&)>& done, int ms = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                out += process.readAllStandardOutput();
+                return done(out);
+            },
+            ms);
+    }
+
+    // Ctrl-C, then the end: false when it does not end.
+    bool interrupt()
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        if (!process.waitForFinished(10000)) {
+            return false;
+        }
+        out += process.readAllStandardOutput();
+        return true;
+    }
+
+    QString err() { return QString::fromUtf8(process.readAllStandardError()); }
+
+    QProcess process;
+    QByteArray out;
+};
 
 // A simulated sensor linked as COM4 in a folder of its own.
 class CliSensor : public testing::Test
@@ -241,24 +281,14 @@ TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
 TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
 {
     start();
-    QProcess process;
-    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
-                                   "--interval-ms", "50", "--format", "csv"});
-    ASSERT_TRUE(process.waitForStarted());
-    QByteArray out;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            out += process.readAllStandardOutput();
-            return out.count('\n') >= 4;
-        },
-        20000));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    out += process.readAllStandardOutput();
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    const auto rows = readings::parseCsv(out.toStdString());
+    Running watch(m_sensor->linkPath(), {"watch", "--interval-ms", "50", "--format", "csv"});
+    ASSERT_TRUE(watch.process.waitForStarted());
+    ASSERT_TRUE(watch.printedUntil([](const QByteArray& out) { return out.count('\n') >= 4; }));
+    ASSERT_TRUE(watch.interrupt());
+    EXPECT_EQ(watch.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.process.exitCode(), 0);
+    const QString err = watch.err();
+    const auto rows = readings::parseCsv(watch.out.toStdString());
     ASSERT_GE(rows.size(), 4U);
     const QString answered = QStringLiteral("应答 %1，").arg(rows.size() - 1);
     EXPECT_TRUE(err.contains(answered)) << err.toStdString();
@@ -269,22 +299,13 @@ TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
 TEST_F(CliSensor, SlowWatchLinesReachAPipeBeforeTheNextPoll)
 {
     start();
-    QProcess process;
-    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "watch",
-                                   "--interval-ms", "60000"});
-    ASSERT_TRUE(process.waitForStarted());
-    QByteArray out;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            out += process.readAllStandardOutput();
-            return out.contains('\n');
-        },
-        30000))
+    Running watch(m_sensor->linkPath(), {"watch", "--interval-ms", "60000"});
+    ASSERT_TRUE(watch.process.waitForStarted());
+    EXPECT_TRUE(watch.printedUntil([](const QByteArray& out) { return out.contains('\n'); }, 30000))
         << "nothing on the pipe 30 s after the first reading";
-    EXPECT_NE(out.indexOf("123.4°"), -1) << out.toStdString();
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_NE(watch.out.indexOf("123.4°"), -1) << watch.out.toStdString();
+    ASSERT_TRUE(watch.interrupt());
+    EXPECT_EQ(watch.process.exitCode(), 0);
 }
 
 // An adapter pulled mid-watch: the program says so, sums up what it read and
@@ -485,25 +506,15 @@ TEST_F(CliSensor, ScanFindsTheSensorsOnTheLine)
 TEST_F(CliSensor, ScanStopsOnCtrlCWithWhatItFound)
 {
     start({.address = 2, .direction = 900});
-    QProcess process;
-    process.start(WX_CLI_PROGRAM, {"--port", QString::fromStdString(m_sensor->linkPath()), "scan",
-                                   "--format", "csv"});
-    ASSERT_TRUE(process.waitForStarted());
-    QByteArray out;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            out += process.readAllStandardOutput();
-            return out.contains("\n2,");
-        },
-        20000));
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0);
-    out += process.readAllStandardOutput();
-    const auto rows = readings::parseCsv(out.toStdString());
+    Running scan(m_sensor->linkPath(), {"scan", "--format", "csv"});
+    ASSERT_TRUE(scan.process.waitForStarted());
+    ASSERT_TRUE(scan.printedUntil([](const QByteArray& out) { return out.contains("\n2,"); }));
+    ASSERT_TRUE(scan.interrupt());
+    EXPECT_EQ(scan.process.exitCode(), 0);
+    const auto rows = readings::parseCsv(scan.out.toStdString());
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[1][0], "2");
-    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("中止"));
+    EXPECT_TRUE(scan.err().contains("中止"));
     EXPECT_LT(m_sensor->log().size(), 247U);
 }
 
