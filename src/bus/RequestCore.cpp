@@ -144,9 +144,9 @@ void RequestCore::wakeAfter(std::size_t bytes)
     // The terminal's VMIN: poll() reports the line readable only once this
     // many bytes are in, so a reply trickling in at 9600 baud returns to the
     // program once or twice instead of once a byte (the kernel still looks
-    // at every byte). It never holds back an
-    // answer: it asks for no more than the shortest answer still possible,
-    // and what stays short of it is caught by the time-out.
+    // at every byte). It never holds back an answer: it asks for no more
+    // than the shortest answer still possible, and what stays short of it is
+    // caught by the time-out.
     const auto wanted = static_cast<cc_t>(std::min<std::size_t>(bytes, 255));
     const int line = descriptor();
     if (wanted == m_wakeThreshold || line < 0) {

@@ -534,25 +534,20 @@ void frmMain::watchShortReply()
     // The silence is measured from the last byte when the timer strikes, so
     // the bytes that follow need not start it again.
     if (!m_replySilence->isActive()) {
-        m_replySilence->start(silenceWaitMs(std::chrono::nanoseconds(0)));
+        m_replySilence->start(std::chrono::ceil<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(rtu::interFrameGapNs(m_state.CommRate))));
     }
-}
-
-int frmMain::silenceWaitMs(std::chrono::nanoseconds quiet) const
-{
-    const std::chrono::nanoseconds gap(rtu::interFrameGapNs(m_state.CommRate));
-    return static_cast<int>(
-        std::chrono::ceil<std::chrono::milliseconds>(std::max(gap - quiet, gap / 8)).count());
 }
 
 void frmMain::showShortReply()
 {
     // Shown only: no value, lamp or count changes for a reply cut short.
     if (shortOfThreshold()) {
+        const std::chrono::nanoseconds gap(rtu::interFrameGapNs(m_state.CommRate));
         const std::chrono::nanoseconds quiet =
             std::chrono::steady_clock::now() - MSComm1->lastReceivedAt();
-        if (quiet < std::chrono::nanoseconds(rtu::interFrameGapNs(m_state.CommRate))) {
-            m_replySilence->start(silenceWaitMs(quiet));
+        if (quiet < gap) {
+            m_replySilence->start(std::chrono::ceil<std::chrono::milliseconds>(gap - quiet));
             return;
         }
         const QByteArray input = MSComm1->peekInput();

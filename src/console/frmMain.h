@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -106,9 +105,6 @@ private:
     bool shortOfThreshold() const;
     void watchShortReply();
     void showShortReply();
-    // How long the reply timer waits for the line to fall silent, the line
-    // having been quiet for `quiet` already.
-    int silenceWaitMs(std::chrono::nanoseconds quiet) const;
 
     // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
