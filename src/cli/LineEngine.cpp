@@ -19,7 +19,9 @@ constexpr int kRoomWaitMs = 1000;
 
 LineEngine::LineEngine(Loop& loop, QSerialPort& port, int baud)
     : RequestCore(baud), m_descriptor(port.isOpen() ? static_cast<int>(port.handle()) : -1),
-      m_silence(loop, [this] { silenceDue(); }), m_timeout(loop, [this] { timeoutDue(); }),
+      m_silence(loop, [this] { silenceDue(); }),
+      m_timeout(
+          loop, [this] { timeoutDue(); }, Loop::Timer::Arming::Lazy),
       m_rest(loop, [this] { restDue(); }), m_reader(loop, m_descriptor, [this] { onReadable(); })
 {
     m_bytes.reserve(256);

@@ -1,7 +1,7 @@
 #include "cli/Loop.h"
 
 #ifdef WX_CLI_PLAIN_LOOP
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #else
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -31,14 +32,45 @@ timespec timespecOf(std::chrono::nanoseconds span)
 
 } // namespace
 
-Loop::Loop()
+Loop::Loop() : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
 {
     // Deadlines are kept to the nanosecond: the kernel's default 50 µs of
     // slack on every timer would show in the poll cadence.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
-Loop::~Loop() = default;
+Loop::~Loop()
+{
+    if (m_epoll >= 0) {
+        ::close(m_epoll);
+    }
+}
+
+void Loop::registerReaders()
+{
+    m_readersChanged = false;
+    std::vector<int> wanted;
+    for (const Reader* reader : m_readers) {
+        if (reader->m_enabled && reader->m_descriptor >= 0 &&
+            std::find(wanted.begin(), wanted.end(), reader->m_descriptor) == wanted.end()) {
+            wanted.push_back(reader->m_descriptor);
+        }
+    }
+    for (int fd : m_registered) {
+        if (std::find(wanted.begin(), wanted.end(), fd) == wanted.end()) {
+            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+        }
+    }
+    for (int fd : wanted) {
+        if (std::find(m_registered.begin(), m_registered.end(), fd) == m_registered.end()) {
+            epoll_event watch{};
+            watch.events = EPOLLIN;
+            watch.data.fd = fd;
+            ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &watch);
+        }
+    }
+    m_registered = std::move(wanted);
+}
 
 int Loop::run()
 {
@@ -52,40 +84,52 @@ int Loop::run()
             }
             continue;
         }
-        m_polled.clear();
-        m_polledReaders.clear();
-        m_polledTimers.clear();
-        for (Reader* reader : m_readers) {
-            if (reader->m_enabled) {
-                m_polled.push_back({reader->m_descriptor, POLLIN, 0});
-                m_polledReaders.push_back(reader);
-            }
+        if (m_readersChanged) {
+            registerReaders();
         }
-        const std::size_t firstTimer = m_polled.size();
-        for (Timer* timer : m_timers) {
-            if (timer->m_active) {
-                m_polled.push_back({timer->m_descriptor, POLLIN, 0});
-                m_polledTimers.push_back(timer);
-            }
-        }
-        if (m_polled.empty()) {
+        const bool canWake = std::any_of(m_readers.begin(), m_readers.end(),
+                                         [](const Reader* reader) { return reader->m_enabled; }) ||
+                             std::any_of(m_timers.begin(), m_timers.end(),
+                                         [](const Timer* timer) { return timer->m_active; });
+        if (!canWake || m_epoll < 0) {
             return m_code; // nothing could ever wake the loop
         }
-        if (::ppoll(m_polled.data(), m_polled.size(), nullptr, nullptr) < 0 && errno != EINTR) {
+        m_ready.resize(m_readers.size() + m_timers.size());
+        const int found =
+            ::epoll_wait(m_epoll, m_ready.data(), static_cast<int>(m_ready.size()), -1);
+        if (found < 0 && errno != EINTR) {
             return m_code;
+        }
+        ++m_round;
+        const auto ready = std::span(m_ready).first(static_cast<std::size_t>(std::max(found, 0)));
+        const auto isReady = [&ready](int fd) {
+            return std::any_of(ready.begin(), ready.end(),
+                               [fd](const epoll_event& event) { return event.data.fd == fd; });
+        };
+        m_dueReaders.clear();
+        m_dueTimers.clear();
+        for (Reader* reader : m_readers) {
+            if (reader->m_enabled && isReady(reader->m_descriptor)) {
+                m_dueReaders.push_back(reader);
+            }
+        }
+        for (Timer* timer : m_timers) {
+            if (isReady(timer->m_descriptor)) {
+                m_dueTimers.push_back(timer);
+            }
         }
         // Descriptors before deadlines, as in Qt's loop: bytes that are in
         // when a time-out strikes count.
-        for (std::size_t i = 0; i < firstTimer && !m_exiting; ++i) {
-            Reader* reader = m_polledReaders[i];
-            if (reader && reader->m_enabled && m_polled[i].revents != 0) {
+        for (std::size_t i = 0; i < m_dueReaders.size() && !m_exiting; ++i) {
+            Reader* reader = m_dueReaders[i];
+            if (reader && reader->m_enabled) {
                 reader->m_onReadable();
             }
         }
         // A timer a reader stopped or moved has no strike to take.
-        for (std::size_t i = 0; i < m_polledTimers.size() && !m_exiting; ++i) {
-            Timer* timer = m_polledTimers[i];
-            if (timer && m_polled[firstTimer + i].revents != 0 && timer->struck()) {
+        for (std::size_t i = 0; i < m_dueTimers.size() && !m_exiting; ++i) {
+            Timer* timer = m_dueTimers[i];
+            if (timer && timer->struck()) {
                 timer->m_onFire();
             }
         }
@@ -104,17 +148,27 @@ void Loop::post(std::function<void()> call)
     m_posted.push_back(std::move(call));
 }
 
-Loop::Timer::Timer(Loop& loop, std::function<void()> onFire)
-    : m_loop(loop), m_onFire(std::move(onFire)),
+Loop::Timer::Timer(Loop& loop, std::function<void()> onFire, Arming arming)
+    : m_loop(loop), m_onFire(std::move(onFire)), m_arming(arming),
       m_descriptor(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
+    // Watched for as long as it lives, and only for its strikes (edge
+    // triggered): the wait reports each expiry once, so a one-shot timer's
+    // count of expiries need not be read, and a timer not armed never wakes
+    // the loop. Closing the descriptor takes it out of the watch.
+    if (m_descriptor >= 0) {
+        epoll_event watch{};
+        watch.events = EPOLLIN | EPOLLET;
+        watch.data.fd = m_descriptor;
+        ::epoll_ctl(m_loop.m_epoll, EPOLL_CTL_ADD, m_descriptor, &watch);
+    }
     m_loop.m_timers.push_back(this);
 }
 
 Loop::Timer::~Timer()
 {
     std::erase(m_loop.m_timers, this);
-    std::replace(m_loop.m_polledTimers.begin(), m_loop.m_polledTimers.end(), this,
+    std::replace(m_loop.m_dueTimers.begin(), m_loop.m_dueTimers.end(), this,
                  static_cast<Timer*>(nullptr));
     if (m_descriptor >= 0) {
         ::close(m_descriptor);
@@ -123,18 +177,42 @@ Loop::Timer::~Timer()
 
 void Loop::Timer::arm(Clock::time_point due, std::chrono::nanoseconds interval)
 {
+    m_setInRound = m_loop.m_round;
+    m_periodic = interval.count() > 0;
     // steady_clock is CLOCK_MONOTONIC: its time since the epoch is the
     // absolute time the timerfd wants.
     itimerspec setting{};
     setting.it_value = timespecOf(std::max(due.time_since_epoch(), std::chrono::nanoseconds(1)));
     setting.it_interval = timespecOf(interval);
     m_active = ::timerfd_settime(m_descriptor, TFD_TIMER_ABSTIME, &setting, nullptr) == 0;
-    m_periodic = interval.count() > 0;
+    m_kernelArmed = m_active && m_arming == Arming::Lazy;
+    m_kernelDue = due;
+}
+
+void Loop::Timer::disarm()
+{
+    const itimerspec disarmed{};
+    ::timerfd_settime(m_descriptor, 0, &disarmed, nullptr);
+    m_kernelArmed = false;
 }
 
 void Loop::Timer::start(std::chrono::nanoseconds after)
 {
-    arm(Clock::now() + after, std::chrono::nanoseconds(0));
+    const auto now = Clock::now();
+    const auto due = now + after;
+    if (m_arming == Arming::Lazy) {
+        m_startGap = m_started ? now - m_lastStart : Clock::duration::max();
+        m_started = true;
+        m_lastStart = now;
+        m_due = due;
+        if (m_kernelArmed && m_kernelDue <= due) {
+            // It strikes first, and is set for the deadline then.
+            m_active = true;
+            m_setInRound = m_loop.m_round;
+            return;
+        }
+    }
+    arm(due, std::chrono::nanoseconds(0));
 }
 
 void Loop::Timer::startEvery(std::chrono::nanoseconds interval)
@@ -144,13 +222,32 @@ void Loop::Timer::startEvery(std::chrono::nanoseconds interval)
 
 bool Loop::Timer::struck()
 {
-    std::uint64_t strikes = 0;
-    if (!m_active || ::read(m_descriptor, &strikes, sizeof strikes) != sizeof strikes ||
-        strikes == 0) {
+    if (m_arming == Arming::Lazy) {
+        if (!m_kernelArmed) {
+            return false;
+        }
+        // Its one strike is over, whatever comes of it.
+        m_kernelArmed = false;
+        if (!m_active) {
+            return false;
+        }
+        if (Clock::now() < m_due) {
+            arm(m_due, std::chrono::nanoseconds(0));
+            return false;
+        }
+        m_active = false;
+        return true;
+    }
+    if (!m_active || m_setInRound == m_loop.m_round) {
         return false;
     }
-    // However many ticks went by, one call: missed ticks are dropped.
-    m_active = m_periodic;
+    if (m_periodic) {
+        // A periodic timerfd goes on only once its count is read. However
+        // many ticks went by, one call: missed ticks are dropped.
+        std::uint64_t strikes = 0;
+        return ::read(m_descriptor, &strikes, sizeof strikes) == sizeof strikes && strikes > 0;
+    }
+    m_active = false;
     return true;
 }
 
@@ -159,9 +256,15 @@ void Loop::Timer::stop()
     if (!m_active) {
         return;
     }
-    const itimerspec disarmed{};
-    ::timerfd_settime(m_descriptor, 0, &disarmed, nullptr);
     m_active = false;
+    m_setInRound = m_loop.m_round;
+    // A lazy timer is left set while the next start, as far apart as the
+    // last two, comes before it strikes: a strike that finds the timer
+    // stopped is a wake for nothing.
+    if (m_kernelArmed && m_startGap < m_kernelDue - m_lastStart) {
+        return;
+    }
+    disarm();
 }
 
 bool Loop::Timer::active() const
@@ -173,18 +276,31 @@ Loop::Reader::Reader(Loop& loop, int descriptor, std::function<void()> onReadabl
     : m_loop(loop), m_descriptor(descriptor), m_onReadable(std::move(onReadable))
 {
     m_loop.m_readers.push_back(this);
+    m_loop.m_readersChanged = true;
 }
 
 Loop::Reader::~Reader()
 {
     std::erase(m_loop.m_readers, this);
-    std::replace(m_loop.m_polledReaders.begin(), m_loop.m_polledReaders.end(), this,
+    std::replace(m_loop.m_dueReaders.begin(), m_loop.m_dueReaders.end(), this,
                  static_cast<Reader*>(nullptr));
+    // Out of the watch now, not at the next wait: the descriptor may be
+    // closed and its number given to a new one before then.
+    const bool shared =
+        std::any_of(m_loop.m_readers.begin(), m_loop.m_readers.end(),
+                    [this](const Reader* other) { return other->m_descriptor == m_descriptor; });
+    if (!shared && std::erase(m_loop.m_registered, m_descriptor) > 0) {
+        ::epoll_ctl(m_loop.m_epoll, EPOLL_CTL_DEL, m_descriptor, nullptr);
+    }
+    m_loop.m_readersChanged = true;
 }
 
 void Loop::Reader::setEnabled(bool enabled)
 {
-    m_enabled = enabled;
+    if (m_enabled != enabled) {
+        m_enabled = enabled;
+        m_loop.m_readersChanged = true;
+    }
 }
 
 #else
@@ -207,7 +323,7 @@ void Loop::post(std::function<void()> call)
     QTimer::singleShot(0, std::move(call));
 }
 
-Loop::Timer::Timer(Loop& loop, std::function<void()> onFire)
+Loop::Timer::Timer(Loop& loop, std::function<void()> onFire, Arming /*arming*/)
     : m_loop(loop), m_onFire(std::move(onFire)), m_timer(std::make_unique<QTimer>())
 {
     m_timer->setSingleShot(true);

@@ -3,21 +3,24 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #ifdef Q_OS_LINUX
-// A plain blocking loop over ppoll(2). Qt's event loop costs some 25 µs a
+// A plain blocking loop over epoll(7). Qt's event loop costs some 25 µs a
 // wake over a blocking program (building its poll set, timer bookkeeping,
 // event objects and signal dispatch), and a poll wakes the program twice:
 // the command line waits here instead. Each timer is a timerfd, so the wait
 // itself never arms and cancels a kernel timer: a wait that ends early on a
 // reply would otherwise reprogram the CPU's timer twice, which a virtual
 // machine pays for with exits, and a cadence is one periodic timer the
-// kernel moves on by itself.
+// kernel moves on by itself. The descriptors stay registered between waits:
+// a wait looks at the ones that became ready, where poll(2) would ask every
+// descriptor, the terminal's line discipline among them, at every wait.
 #define WX_CLI_PLAIN_LOOP 1
-#include <poll.h>
+#include <sys/epoll.h>
 #else
 class QSocketNotifier;
 class QTimer;
@@ -48,13 +51,23 @@ public:
 private:
 #ifdef WX_CLI_PLAIN_LOOP
     using Clock = std::chrono::steady_clock;
+    // Registers with epoll the descriptors enabled readers wait on, and
+    // only those, once readers have changed.
+    void registerReaders();
+
+    int m_epoll = -1;
     std::vector<Timer*> m_timers;
     std::vector<Reader*> m_readers;
     std::vector<std::function<void()>> m_posted;
-    std::vector<pollfd> m_polled;
-    // Beside m_polled, one of the two; null once gone.
-    std::vector<Reader*> m_polledReaders;
-    std::vector<Timer*> m_polledTimers;
+    // The readers' descriptors epoll watches now.
+    std::vector<int> m_registered;
+    bool m_readersChanged = false;
+    std::vector<epoll_event> m_ready;
+    // What one wait found, called in turn; null once gone.
+    std::vector<Reader*> m_dueReaders;
+    std::vector<Timer*> m_dueTimers;
+    // Counts the waits.
+    std::uint64_t m_round = 0;
     bool m_exiting = false;
     int m_code = 0;
 #endif
@@ -66,7 +79,22 @@ private:
 class Loop::Timer
 {
 public:
-    Timer(Loop& loop, std::function<void()> onFire);
+    // How start() and stop() of a one-shot timer treat the kernel's timer.
+    enum class Arming
+    {
+        // Set at every start(), cleared at every stop().
+        Exact,
+        // For a time-out restarted far more often than it strikes, such as a
+        // reply's at every poll: start() leaves it alone while it is due no
+        // later than the new deadline, and stop() while the next start, as
+        // far from the last as that one was from the one before, comes
+        // first. It may then strike early, once, and is set again for the
+        // deadline there; the call still comes at the deadline, and never
+        // after stop().
+        Lazy,
+    };
+
+    Timer(Loop& loop, std::function<void()> onFire, Arming arming = Arming::Exact);
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
@@ -82,12 +110,27 @@ private:
     std::function<void()> m_onFire;
 #ifdef WX_CLI_PLAIN_LOOP
     void arm(Loop::Clock::time_point due, std::chrono::nanoseconds interval);
-    // Whether the timer has struck since it was last armed, taking the strike.
+    void disarm();
+    // Whether the kernel's strike, found by the wait of this round, is the
+    // call due now; a lazy timer struck early is set again for its deadline.
     bool struck();
 
+    Arming m_arming;
     int m_descriptor = -1; // the timerfd
     bool m_active = false;
     bool m_periodic = false;
+    // The round of the loop the timer was last set or stopped in: a strike
+    // the wait found before that is not this setting's.
+    std::uint64_t m_setInRound = 0;
+    // A lazy timer's deadline, and its kernel timer's.
+    Loop::Clock::time_point m_due;
+    bool m_kernelArmed = false;
+    Loop::Clock::time_point m_kernelDue;
+    // When a lazy timer was last started, and how long after the start
+    // before.
+    bool m_started = false;
+    Loop::Clock::time_point m_lastStart;
+    Loop::Clock::duration m_startGap = Loop::Clock::duration::max();
 #else
     void fire();
 

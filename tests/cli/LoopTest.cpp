@@ -122,4 +122,94 @@ TEST(CliLoop, PeriodicTimersRepeatAndAStoppedTimerNeverStrikes)
     }
 }
 
+// A lazy time-out restarted faster than its span never calls back while it
+// is restarted, and then calls back once, no sooner than the last deadline;
+// started again for an earlier deadline, it calls back by that one; stopped,
+// it never calls back, though its kernel timer is left to strike.
+TEST(CliLoop, LazyTimeOutsCallAtTheirLatestDeadlineOnly)
+{
+    using Clock = std::chrono::steady_clock;
+    cli::Loop loop;
+    int calls = 0;
+    Clock::time_point lastStart;
+    Clock::time_point calledAt;
+    cli::Loop::Timer timeout(
+        loop,
+        [&] {
+            ++calls;
+            calledAt = Clock::now();
+        },
+        cli::Loop::Timer::Arming::Lazy);
+    int ticks = 0;
+    cli::Loop::Timer tick(loop, [&] {
+        if (++ticks <= 20) {
+            lastStart = Clock::now();
+            timeout.start(40ms);
+        } else if (calls > 0) {
+            loop.exit(0);
+        }
+    });
+    tick.startEvery(5ms);
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GE(calledAt - lastStart, 40ms);
+    tick.stop();
+
+    std::string order;
+    cli::Loop::Timer sooner(
+        loop, [&] { order += 'S'; }, cli::Loop::Timer::Arming::Lazy);
+    cli::Loop::Timer stopped(
+        loop, [&] { order += 'X'; }, cli::Loop::Timer::Arming::Lazy);
+    cli::Loop::Timer later(loop, [&] {
+        order += 'L';
+        loop.exit(0);
+    });
+    sooner.start(200ms);
+    sooner.start(5ms);
+    // Started twice close together, so its kernel timer is left set.
+    stopped.start(10ms);
+    stopped.start(10ms);
+    stopped.stop();
+    EXPECT_FALSE(stopped.active());
+    later.start(60ms);
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(order, "SL");
+}
+
+// A reader on a descriptor whose number an earlier reader's closed
+// descriptor had is watched all the same.
+TEST(CliLoop, AReaderOnAReusedDescriptorNumberIsWatched)
+{
+    cli::Loop loop;
+    int first[2];
+    ASSERT_EQ(::pipe2(first, O_NONBLOCK), 0);
+    auto gone = std::make_unique<cli::Loop::Reader>(loop, first[0], [] {});
+    int second[2] = {-1, -1};
+    std::unique_ptr<cli::Loop::Reader> reader;
+    bool called = false;
+    cli::Loop::Timer end(loop, [&] { loop.exit(1); });
+    // Once the loop has waited on the first descriptor: closed, then its
+    // reader gone, then a new one on the same number.
+    cli::Loop::Timer reopen(loop, [&] {
+        ::close(first[0]);
+        ::close(first[1]);
+        gone.reset();
+        ASSERT_EQ(::pipe2(second, O_NONBLOCK), 0);
+        EXPECT_EQ(second[0], first[0]);
+        reader = std::make_unique<cli::Loop::Reader>(loop, second[0], [&] {
+            called = true;
+            loop.exit(0);
+        });
+        ASSERT_EQ(::write(second[1], "x", 1), 1);
+    });
+    reopen.start(1ms);
+    end.start(5s);
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_TRUE(called);
+    reader.reset();
+    for (int fd : second) {
+        ::close(fd);
+    }
+}
+
 } // namespace
