@@ -14,6 +14,7 @@
 
 #include <QSerialPort>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -487,7 +488,7 @@ private:
         Fixed degrees;
         if (answered) {
             degrees = directionOf(result.reply);
-            m_directions.add(degrees.value);
+            addDirection(degrees.value);
             m_replyTimes.add(result.replyTime.count());
         }
         Values registers{{}, inv.registers > 1 ? inv.registers : 0};
@@ -555,12 +556,32 @@ private:
         m_context.printer.print(record, {});
     }
 
+    // A direction's sine and cosine come from code a poll 50 ms later finds
+    // out of the cache again: they are taken for a batch of readings at a
+    // time, in the order the readings came.
+    void addDirection(double degrees)
+    {
+        m_newDirections[m_newCount++] = degrees;
+        if (m_newCount == m_newDirections.size()) {
+            sumNewDirections();
+        }
+    }
+
+    void sumNewDirections()
+    {
+        for (std::size_t i = 0; i < m_newCount; ++i) {
+            m_directions.add(m_newDirections[i]);
+        }
+        m_newCount = 0;
+    }
+
     void finish()
     {
         if (m_finished) {
             return;
         }
         m_finished = true;
+        sumNewDirections();
         // The readings first, when both go to the same place.
         m_context.printer.flush();
         summarize();
@@ -627,6 +648,8 @@ private:
     long long m_timeouts = 0;
     traffic::ReplyTimes m_replyTimes;
     readings::DirectionSums m_directions;
+    std::array<double, 64> m_newDirections{};
+    std::size_t m_newCount = 0;
     TimeStamps m_times;
     std::string m_line;
     Record m_record;

@@ -3,12 +3,56 @@
 #include "readings/Csv.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace cli {
 
 std::string fixedText(double value, int decimals)
 {
-    char text[64];
+    // The library's formatting reads large tables that a poll 50 ms later
+    // finds out of the cache again, some microseconds a line. A value that
+    // scaled to its decimals is an exact integer is written from that
+    // integer, rounded exactly as the library rounds: to nearest, an exact
+    // tie to even.
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    constexpr double kExactBelow = 9007199254740992.0; // 2^53
+    if (decimals >= 0 && decimals < static_cast<int>(std::size(kPowers)) && std::isfinite(value)) {
+        const double power = kPowers[decimals];
+        const double scaled = std::fabs(value) * power;
+        if (scaled < kExactBelow / 2) {
+            // value × power is exactly scaled + error.
+            const double error = std::fma(std::fabs(value), power, -scaled);
+            double whole = std::nearbyint(scaled);
+            const double off = scaled - whole;
+            if (off == 0.5 && error > 0) {
+                whole += 1;
+            } else if (off == -0.5 && error < 0) {
+                whole -= 1;
+            }
+            auto digits = static_cast<std::uint64_t>(whole);
+            char text[32];
+            char* end = text + sizeof text;
+            char* at = end;
+            for (int i = 0; i < decimals; ++i) {
+                *--at = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            }
+            if (decimals > 0) {
+                *--at = '.';
+            }
+            do {
+                *--at = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            } while (digits > 0);
+            if (std::signbit(value)) {
+                *--at = '-';
+            }
+            return std::string(at, end);
+        }
+    }
+    char text[400];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     return std::string(text, result.ptr);
