@@ -49,19 +49,21 @@ Loop::~Loop()
 void Loop::registerReaders()
 {
     m_readersChanged = false;
-    std::vector<int> wanted;
+    // Built in a vector kept from the last time: a reader resting between
+    // polls comes here twice a poll, and a poll allocates nothing.
+    m_wanted.clear();
     for (const Reader* reader : m_readers) {
         if (reader->m_enabled && reader->m_descriptor >= 0 &&
-            std::find(wanted.begin(), wanted.end(), reader->m_descriptor) == wanted.end()) {
-            wanted.push_back(reader->m_descriptor);
+            std::find(m_wanted.begin(), m_wanted.end(), reader->m_descriptor) == m_wanted.end()) {
+            m_wanted.push_back(reader->m_descriptor);
         }
     }
     for (int fd : m_registered) {
-        if (std::find(wanted.begin(), wanted.end(), fd) == wanted.end()) {
+        if (std::find(m_wanted.begin(), m_wanted.end(), fd) == m_wanted.end()) {
             ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
         }
     }
-    for (int fd : wanted) {
+    for (int fd : m_wanted) {
         if (std::find(m_registered.begin(), m_registered.end(), fd) == m_registered.end()) {
             epoll_event watch{};
             watch.events = EPOLLIN;
@@ -69,7 +71,7 @@ void Loop::registerReaders()
             ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &watch);
         }
     }
-    m_registered = std::move(wanted);
+    std::swap(m_registered, m_wanted);
 }
 
 int Loop::run()
@@ -208,7 +210,6 @@ void Loop::Timer::start(std::chrono::nanoseconds after)
         if (m_kernelArmed && m_kernelDue <= due) {
             // It strikes first, and is set for the deadline then.
             m_active = true;
-            m_setInRound = m_loop.m_round;
             return;
         }
     }
@@ -257,7 +258,6 @@ void Loop::Timer::stop()
         return;
     }
     m_active = false;
-    m_setInRound = m_loop.m_round;
     // A lazy timer is left set while the next start, as far apart as the
     // last two, comes before it strikes: a strike that finds the timer
     // stopped is a wake for nothing.

@@ -59,8 +59,9 @@ private:
     std::vector<Timer*> m_timers;
     std::vector<Reader*> m_readers;
     std::vector<std::function<void()>> m_posted;
-    // The readers' descriptors epoll watches now.
+    // The readers' descriptors epoll watches now, and the ones it should.
     std::vector<int> m_registered;
+    std::vector<int> m_wanted;
     bool m_readersChanged = false;
     std::vector<epoll_event> m_ready;
     // What one wait found, called in turn; null once gone.
@@ -119,8 +120,8 @@ private:
     int m_descriptor = -1; // the timerfd
     bool m_active = false;
     bool m_periodic = false;
-    // The round of the loop the timer was last set or stopped in: a strike
-    // the wait found before that is not this setting's.
+    // The round of the loop the timer was last set in: a strike the wait
+    // found before that is not this setting's.
     std::uint64_t m_setInRound = 0;
     // A lazy timer's deadline, and its kernel timer's.
     Loop::Clock::time_point m_due;
