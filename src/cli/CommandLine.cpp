@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "link/Protocol.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -220,15 +222,15 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
             out.port = std::string(g.value);
         } else if (o == "--baud") {
             const auto baud = integer(g.value);
-            if (!baud || (*baud != 4800 && *baud != 9600 && *baud != 14400 && *baud != 19200)) {
+            if (!baud || !rtu::isLineRate(static_cast<int>(*baud))) {
                 return fail("--baud：" + std::string(g.value) +
                             " 无效，应为 4800、9600、14400 或 19200");
             }
             out.baud = static_cast<int>(*baud);
         } else if (o == "--station") {
-            const auto v = ranged(1, 247);
+            const auto v = ranged(rtu::kLowestStation, rtu::kHighestStation);
             if (!v) {
-                return bad(1, 247);
+                return bad(rtu::kLowestStation, rtu::kHighestStation);
             }
             out.station = static_cast<int>(*v);
         } else if (o == "--format") {
@@ -284,15 +286,15 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
             }
             out.duration = std::chrono::seconds(*v);
         } else if (o == "--from") {
-            const auto v = ranged(1, 247);
+            const auto v = ranged(rtu::kLowestStation, rtu::kHighestStation);
             if (!v) {
-                return bad(1, 247);
+                return bad(rtu::kLowestStation, rtu::kHighestStation);
             }
             out.from = static_cast<int>(*v);
         } else if (o == "--to") {
-            const auto v = ranged(1, 247);
+            const auto v = ranged(rtu::kLowestStation, rtu::kHighestStation);
             if (!v) {
-                return bad(1, 247);
+                return bad(rtu::kLowestStation, rtu::kHighestStation);
             }
             out.to = static_cast<int>(*v);
         }

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "link/Protocol.h"
 #include "serial/CommSettings.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,7 @@ int main(int argc, char** argv)
     if (settings.port && *settings.port > 0) {
         defaults.port = *settings.port;
     }
-    if (settings.rate == 4800 || settings.rate == 9600 || settings.rate == 14400 ||
-        settings.rate == 19200) {
+    if (rtu::isLineRate(settings.rate)) {
         defaults.baud = settings.rate;
     }
 

@@ -18,6 +18,7 @@
 #include "link/FrameMeaning.h"
 #include "link/HexText.h"
 #include "link/LineTiming.h"
+#include "link/Protocol.h"
 #include "link/ReplyDecoder.h"
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
@@ -43,8 +44,6 @@ namespace {
 
 const QColor windowGrey(0xE0, 0xE0, 0xE0);
 constexpr int portEntries = 16;
-const QStringList baudEntries = {QStringLiteral("4800"), QStringLiteral("9600"),
-                                 QStringLiteral("14400"), QStringLiteral("19200")};
 
 template <typename W> W* named(W* widget, const QString& name)
 {
@@ -294,7 +293,11 @@ void frmMain::buildControls()
                                  twipsRect(720, 240, 1095, 300));
     makeLabel(frame5, QStringLiteral("Label5_2"), QStringLiteral("波特率"),
               twipsRect(2040, 240, 615, 255));
-    Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), baudEntries, QStringLiteral("19200"),
+    QStringList rates;
+    for (const int rate : rtu::kLineRates) {
+        rates << QString::number(rate);
+    }
+    Combo2 = makeCombo(frame5, QStringLiteral("Combo2"), rates, QStringLiteral("19200"),
                        twipsRect(2640, 240, 1095, 300));
     cmdCom = makeButton(frame5, QStringLiteral("cmdCom"), QStringLiteral("保存设置"),
                         twipsRect(4200, 240, 1095, 375));

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The numbers of the line's protocol that more than one part speaks by:
-// the Modbus function codes the sensor knows, its vendor address query, and
-// the registers of its two parameters.
+// the Modbus function codes the sensor knows, its vendor address query, the
+// registers of its two parameters, the line's rates and the stations.
 namespace rtu {
 
 inline constexpr std::uint8_t kReadHolding = 0x03;
@@ -21,5 +22,24 @@ inline constexpr std::uint8_t kAddressQuery = 0x25;
 // Written with function 06: the range coefficient and the bus address.
 inline constexpr std::uint16_t kRangeRegister = 0x0A05;
 inline constexpr std::uint16_t kAddressRegister = 0x0B00;
+
+// The rates the sensor runs at, always 8N1, in the order the port settings
+// list them.
+inline constexpr std::array<int, 4> kLineRates = {4800, 9600, 14400, 19200};
+inline constexpr int kDefaultRate = 9600;
+
+constexpr bool isLineRate(int baud)
+{
+    for (const int rate : kLineRates) {
+        if (rate == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Modbus gives stations 1 to 247; 0 is the broadcast and the rest reserved.
+inline constexpr int kLowestStation = 1;
+inline constexpr int kHighestStation = 247;
 
 } // namespace rtu

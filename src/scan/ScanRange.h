@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Protocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,9 +9,8 @@
 
 namespace scan {
 
-// Modbus gives stations 1 to 247; 0 is the broadcast and the rest reserved.
-constexpr int kLowestStation = 1;
-constexpr int kHighestStation = 247;
+using rtu::kHighestStation;
+using rtu::kLowestStation;
 // The sensors take addresses 1 to 35, so that is where a scan looks first.
 constexpr int kDefaultFrom = 1;
 constexpr int kDefaultTo = 35;
