@@ -33,6 +33,11 @@ RunSummary summarize(const RunSettings& settings, std::vector<StepResult> steps,
     bool anyFailed = false;
     for (std::size_t i = 0; i < summary.steps.size(); ++i) {
         const StepResult& step = summary.steps[i];
+        for (PointResult& point : summary.points) {
+            if (point.reference == step.step.reference) {
+                (step.step.turn == Turn::Clockwise ? point.clockwise : point.counterClockwise) = i;
+            }
+        }
         if (step.verdict == StepVerdict::Skipped) {
             continue;
         }
@@ -41,11 +46,6 @@ RunSummary summarize(const RunSettings& settings, std::vector<StepResult> steps,
         if (step.error) {
             summary.largestError =
                 std::max(summary.largestError.value_or(0.0), std::abs(*step.error));
-        }
-        for (PointResult& point : summary.points) {
-            if (point.reference == step.step.reference) {
-                (step.step.turn == Turn::Clockwise ? point.clockwise : point.counterClockwise) = i;
-            }
         }
     }
     for (PointResult& point : summary.points) {

@@ -20,9 +20,9 @@ enum class Verdict
 // "合格", "不合格", "中止".
 std::string_view verdictText(Verdict verdict);
 
-// A reference point with its steps: where it was recorded each way (indices
-// into RunSummary::steps) and, reached both ways, the hysteresis: the
-// clockwise error less the counter-clockwise one.
+// A reference point with its steps: where it was recorded or skipped each
+// way (indices into RunSummary::steps) and, recorded both ways, the
+// hysteresis: the clockwise error less the counter-clockwise one.
 struct PointResult
 {
     Tenths reference = 0;

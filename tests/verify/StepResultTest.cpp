@@ -129,6 +129,7 @@ TEST(RunSummary, HysteresisLargestFiguresAndVerdict)
     S skipping = passing;
     skipping[4] = verify::skippedStep({5, 900, ccw});
     const auto skipped = verify::summarize(settings, skipping, false);
+    EXPECT_EQ(skipped.points[1].counterClockwise, 4U) << "where it was skipped";
     EXPECT_FALSE(skipped.points[1].hysteresis);
     EXPECT_NEAR(*skipped.largestHysteresis, 0.5, 1e-9);
     EXPECT_NEAR(*skipped.largestError, 2.0, 1e-9);
