@@ -31,9 +31,14 @@ std::string_view turnCode(Turn turn)
     return turn == Turn::Clockwise ? "cw" : "ccw";
 }
 
+std::string angleText(Tenths reference)
+{
+    return std::to_string(reference / 10) + "." + std::to_string(reference % 10);
+}
+
 std::string referenceText(Tenths reference)
 {
-    return std::to_string(reference / 10) + "." + std::to_string(reference % 10) + "°";
+    return angleText(reference) + "°";
 }
 
 std::string instructionFor(const Step& step)

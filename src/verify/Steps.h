@@ -41,7 +41,9 @@ std::string_view turnText(Turn turn);
 std::string_view turnShortText(Turn turn);
 std::string_view turnCode(Turn turn);
 
-// "30.0°": a reference with one decimal, as it is shown and sent.
+// "30.0": a reference with one decimal, as a turntable's command gets it.
+std::string angleText(Tenths reference);
+// "30.0°": as it is shown.
 std::string referenceText(Tenths reference);
 
 // "请将风向标转到 30.0°（顺时针）"
