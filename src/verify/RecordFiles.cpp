@@ -5,6 +5,7 @@
 #include "verify/RecordTable.h"
 #include "verify/SaveWhole.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,11 @@
 namespace verify {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("verify::RecordFiles", text);
+}
 
 bool taken(const QDir& dir, const QString& base)
 {
@@ -25,7 +31,7 @@ bool taken(const QDir& dir, const QString& base)
 
 QString cannotSave(const QString& path, const QString& why)
 {
-    return QStringLiteral("未能保存 %1：%2").arg(QDir::toNativeSeparators(path), why);
+    return tr("未能保存 %1：%2").arg(QDir::toNativeSeparators(path), why);
 }
 
 } // namespace
@@ -35,7 +41,7 @@ saveRecord(const QString& folder, const VerificationRecord& record, const QByteA
 {
     QDir dir(folder);
     if (!QDir().mkpath(folder)) {
-        return QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
+        return tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
     }
     SavedRecord saved;
     const QString base = recordBaseName(record.serial, record.started);
@@ -71,7 +77,7 @@ saveRecord(const QString& folder, const VerificationRecord& record, const QByteA
     QByteArray existing;
     if (QFile file(summaryPath); file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            return QStringLiteral("未能读取 %1：%2")
+            return tr("未能读取 %1：%2")
                 .arg(QDir::toNativeSeparators(summaryPath), file.errorString());
         }
         existing = file.readAll();

@@ -1,5 +1,6 @@
 #include "verify/RecordFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -8,16 +9,21 @@ namespace verify {
 
 namespace {
 
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("verify::RecordFolder", text);
+}
+
 // Empty when a file can be made in `folder` (made first when missing);
 // else the reason.
 QString unwritable(const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
-        return QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
+        return tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder));
     }
     QTemporaryFile probe(folder + QStringLiteral("/.probe-XXXXXX"));
     if (!probe.open()) {
-        return QStringLiteral("无法写入文件夹 %1：%2")
+        return tr("无法写入文件夹 %1：%2")
             .arg(QDir::toNativeSeparators(folder), probe.errorString());
     }
     return {};

@@ -3,6 +3,9 @@
 #include "verify/VerificationRecord.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <variant>
 
 namespace verify {
 
@@ -10,5 +13,10 @@ namespace verify {
 // README ("The verification record").
 inline constexpr int kRecordFormatVersion = 1;
 QByteArray recordJson(const VerificationRecord& record);
+
+// A record read back from its JSON, the steps' figures as written and the
+// summary made from them again; the message, in the window's language, when
+// the text is no such record or its verdict does not follow from its steps.
+std::variant<VerificationRecord, QString> recordFromJson(const QByteArray& json);
 
 } // namespace verify

@@ -1,10 +1,16 @@
 #include "verify/RecordNames.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace verify {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("verify::RecordNames", text);
+}
 
 constexpr qsizetype kLongestSerialName = 64;
 
@@ -50,7 +56,7 @@ QString fileSafeSerial(const QString& serial)
         out.chop(1);
     }
     if (out.isEmpty()) {
-        return QStringLiteral("无序列号");
+        return tr("无序列号");
     }
     if (reservedOnWindows(out.section(QLatin1Char('.'), 0, 0))) {
         out.prepend(QLatin1Char('_'));

@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <functional>
+#include <variant>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +176,86 @@ TEST(RecordTimes, LocalTimeWithItsOffset)
     EXPECT_EQ(verify::isoWithOffset(east), "2026-05-01T09:46:40.000+08:00");
     const QDateTime west = utc.toOffsetFromUtc(-(3 * 3600 + 30 * 60));
     EXPECT_EQ(verify::isoWithOffset(west), "2026-04-30T22:16:40.000-03:30");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordJson, ReadBackAsTheRecordItWas)
+{
+    for (bool skip : {true, false}) {
+        const verify::VerificationRecord record = sampleRecord(skip);
+        const QByteArray json = verify::recordJson(record);
+        const auto read = verify::recordFromJson(json);
+        ASSERT_TRUE(std::holds_alternative<verify::VerificationRecord>(read))
+            << std::get<QString>(read).toStdString();
+        const auto& back = std::get<verify::VerificationRecord>(read);
+        EXPECT_EQ(verify::recordJson(back), json);
+        EXPECT_EQ(back.settings, record.settings);
+        EXPECT_EQ(back.summary.points, record.summary.points);
+        EXPECT_EQ(back.summary.verdict, record.summary.verdict);
+        EXPECT_EQ(back.started.toMSecsSinceEpoch(), kSampleStartMs);
+    }
+}
+
+TEST(RecordJson, WhatIsNoRecordIsRefusedWithTheReason)
+{
+    const QByteArray good = verify::recordJson(sampleRecord());
+    const auto changed = [&](const std::function<void(QJsonObject&)>& change) {
+        QJsonObject root = QJsonDocument::fromJson(good).object();
+        change(root);
+        return QJsonDocument(root).toJson();
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray json;
+        const char* says;
+    } cases[] = {
+        {"not JSON", "{\"format\":", "JSON 有误"},
+        {"an array", "[]", "JSON 有误"},
+        {"another format", changed([](auto& r) { r["format"] = "wx7140d-readings"; }),
+         "format 不是 wx7140d-verification"},
+        {"a later version", changed([](auto& r) { r["format_version"] = 2; }),
+         "格式版本 2 无法读取"},
+        {"no serial", changed([](auto& r) { r.remove("serial"); }), "缺少 serial"},
+        {"a baud rate in words", changed([](auto& r) {
+             QJsonObject line = r["line"].toObject();
+             line["baud"] = "9600";
+             r["line"] = line;
+         }),
+         "缺少 line.baud"},
+        {"a step of no known verdict", changed([](auto& r) {
+             QJsonArray steps = r["steps"].toArray();
+             QJsonObject step = steps[1].toObject();
+             step["verdict"] = "良好";
+             steps[1] = step;
+             r["steps"] = steps;
+         }),
+         "缺少 steps[1].verdict"},
+        {"a raw register beyond 16 bits", changed([](auto& r) {
+             QJsonArray steps = r["steps"].toArray();
+             QJsonObject step = steps[0].toObject();
+             QJsonArray readings = step["readings"].toArray();
+             QJsonObject reading = readings[2].toObject();
+             reading["raw"] = 70000;
+             readings[2] = reading;
+             step["readings"] = readings;
+             steps[0] = step;
+             r["steps"] = steps;
+         }),
+         "缺少 steps[0].readings[2].raw"},
+        {"a verdict its steps do not give",
+         changed([](auto& r) { r["verdict"] = QString::fromUtf8("合格"); }),
+         "结论“合格”与其各步的结果不符"},
+    };
+    for (const auto& c : cases) {
+        const auto read = verify::recordFromJson(c.json);
+        ASSERT_TRUE(std::holds_alternative<QString>(read)) << c.name;
+        EXPECT_TRUE(std::get<QString>(read).contains(QString::fromUtf8(c.says)))
+            << c.name << ": " << std::get<QString>(read).toStdString();
+    }
 }
 
 } // namespace
