@@ -5,7 +5,9 @@
 #include "Vane.h"
 #include "certificate/Certificate.h"
 #include "certificate/CertificateTable.h"
+#include "verify/RecordJson.h"
 #include "verify/ReferencePoints.h"
+#include "verify/SaveWhole.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +201,58 @@ TEST_F(Certificate, AnAbortedRunSaysSo)
     const QString text = ask("pdftotext", certificate::certificatePdf(record), {"-layout"});
     EXPECT_TRUE(text.contains(QString::fromUtf8("中止")));
     expectRows(text, table);
+}
+
+} // namespace
+
+namespace {
+
+struct Ran
+{
+    int exit;
+    QString out;
+    QString err;
+};
+
+Ran runProgram(const QStringList& args)
+{
+    QProcess process;
+    process.start(WX_CERTIFICATE_PROGRAM, args);
+    EXPECT_TRUE(process.waitForFinished(30'000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(Certificate, FromASavedRecordByItsOwnProgram)
+{
+    const verify::VerificationRecord record = runOf("0-330/30", true, 5, 20);
+    const QString json = m_dir.filePath("SN-1.json");
+    ASSERT_FALSE(verify::saveWhole(json, verify::recordJson(record)));
+
+    const Ran beside = runProgram({json});
+    ASSERT_EQ(beside.exit, 0) << beside.err.toStdString();
+    EXPECT_EQ(beside.out.trimmed(), m_dir.filePath("SN-1.pdf"));
+    QFile pdf(m_dir.filePath("SN-1.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray drawn = pdf.readAll();
+    const QString text = ask("pdftotext", drawn, {"-layout"});
+    expectRows(text, certificate::certificateTable(record.summary, true));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("不合格")));
+
+    const QString elsewhere = m_dir.filePath("证书.pdf");
+    EXPECT_EQ(runProgram({json, elsewhere}).exit, 0);
+    EXPECT_TRUE(QFile::exists(elsewhere));
+
+    const QString broken = m_dir.filePath("broken.json");
+    ASSERT_FALSE(verify::saveWhole(broken, "{\"format\": 1"));
+    const Ran refused = runProgram({broken});
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_TRUE(refused.err.contains(QString::fromUtf8("不是校验记录")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("broken.pdf")));
+    EXPECT_EQ(runProgram({m_dir.filePath("none.json")}).exit, 1);
+    EXPECT_EQ(runProgram({}).exit, 2);
+    EXPECT_EQ(runProgram({"--help"}).exit, 0);
 }
 
 } // namespace
