@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VaneSettings.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,9 @@ struct SensorOptions
     // Seeds the wander of the direction and the random bytes of faults, so a
     // run can be repeated.
     std::uint32_t seed = 1;
+    // A vane that can be turned through a control socket sets the direction
+    // instead; see VaneSettings.
+    std::optional<VaneSettings> vane{};
 
     bool operator==(const SensorOptions&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "PseudoTerminal.h"
 #include "ReplyFaults.h"
 #include "SensorModel.h"
+#include "VaneOptions.h"
 
 #include <charconv>
 #include <limits>
@@ -66,6 +67,16 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
         }
         if (!option.starts_with("--")) {
             return {std::nullopt, "unexpected argument " + std::string(option)};
+        }
+        if (isVaneOption(option)) {
+            if (!takeValue()) {
+                return fail("needs a value");
+            }
+            if (const std::string why = applyVaneOption(option, value, command.sensor);
+                !why.empty()) {
+                return fail(why);
+            }
+            continue;
         }
         if (option != "--folder" && option != "--port" && option != "--address" &&
             option != "--direction" && option != "--coefficient" && option != "--rate" &&
@@ -172,6 +183,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
             command.sensor.seed = *seed;
         }
     }
+    if (std::string why = checkVaneOptions(command.sensor); !why.empty()) {
+        return {std::nullopt, std::move(why)};
+    }
     return {command, {}};
 }
 
@@ -212,7 +226,7 @@ Options:
 Example:
   wx7140d-sim --folder /tmp/ports --port 4 --address 7
   mbpoll -m rtu -a 7 -b 9600 -P none -t 4 -r 0 -c 6 -0 -1 /tmp/ports/COM4
-)";
+)" + vaneUsageText();
 }
 
 } // namespace sim

@@ -82,6 +82,12 @@ SimulatedSensor::SimulatedSensor(const std::filesystem::path& folder, int port,
     if (port < 1) {
         throw std::invalid_argument("port numbers start at 1");
     }
+    if (options.vane) {
+        m_vane = std::make_unique<TurnableVane>(*options.vane, options.seed + 2);
+        if (!options.vane->control.empty()) {
+            m_vaneControl = std::make_unique<VaneControl>(options.vane->control, *m_vane);
+        }
+    }
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error("pipe2 failed");
     }
@@ -302,6 +308,9 @@ void SimulatedSensor::handle(FrameSplitter::Piece piece)
     {
         std::lock_guard lock(m_mutex);
         options = m_options;
+        if (m_vane) {
+            m_model.setDirection(m_vane->reading());
+        }
         if (heard == options.lineRate) {
             answer = m_model.answer(std::span<const std::uint8_t, 8>(piece.bytes.data(), 8));
             if (!answer.reply.empty() && options.fault.kind != Fault::None) {

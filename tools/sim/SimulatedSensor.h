@@ -4,6 +4,8 @@
 #include "PseudoTerminal.h"
 #include "SensorModel.h"
 #include "SensorOptions.h"
+#include "TurnableVane.h"
+#include "VaneControl.h"
 
 #include <atomic>
 #include <chrono>
@@ -67,6 +69,9 @@ public:
 
     std::uint8_t address() const;
     std::uint16_t rangeCoefficient() const;
+    // The vane of SensorOptions::vane, which may be turned from any thread;
+    // nullptr without one.
+    TurnableVane* vane() const { return m_vane.get(); }
 
     // Empty lets the direction wander again.
     void setDirection(std::optional<std::uint16_t> tenths);
@@ -122,6 +127,10 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stopping{false};
     std::minstd_rand m_random; // the thread's own
+
+    // Made before the thread starts and gone after it stops.
+    std::unique_ptr<TurnableVane> m_vane;
+    std::unique_ptr<VaneControl> m_vaneControl;
 };
 
 } // namespace sim

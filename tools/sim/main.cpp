@@ -102,6 +102,9 @@ int main(int argc, char** argv)
         std::printf("wx7140d-sim: serving %s as %s (address %s, %d baud)\n",
                     sensor.slavePath().c_str(), sensor.linkPath().c_str(), addresses.c_str(),
                     options.lineRate);
+        if (options.vane) {
+            std::printf("wx7140d-sim: vane control at %s\n", options.vane->control.c_str());
+        }
         std::fflush(stdout);
 
         int received = 0;
