@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -171,6 +175,68 @@ TEST_F(MSCommOnPty, EmptyingTheInputWhileBytesArriveIsNoLostLine)
     EXPECT_GT(received, 0);
 }
 
+// The input is emptied between the port's readable notice and its read (as
+// the window does before each request while noise comes in), with whatever
+// errno an earlier call left behind. A notifier of the test's own on the same
+// line, registered before the port's and so dispatched first in the same
+// pass, empties it: the port then reads nothing, which it reports as an
+// error carrying that stale errno. None of them is a lost line, and reading
+// goes on.
+class EmptiedInput : public CommOnPty, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EmptiedInput, BeforeTheReadIsNoLostLine)
+{
+    const int staleErrno = GetParam();
+    const int own = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    int emptied = 0;
+    bool emptying = true;
+    QSocketNotifier readable(own, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+        if (emptying) {
+            ::tcflush(own, TCIFLUSH);
+            ++emptied;
+            errno = staleErrno;
+        }
+    });
+    ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    QSignalSpy lost(&comm, &MSComm::lineLost);
+    QSignalSpy events(&comm, &MSComm::OnComm);
+
+    for (int burst = 0; burst < 5; ++burst) {
+        send(QByteArray(4095, '\x55'));
+        const int before = emptied;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emptied > before; }, 2000));
+    }
+    emptying = false;
+    ASSERT_TRUE(runQueuedCalls());
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(lost.count(), 0) << (lost.isEmpty() ? "" : lost[0][0].toString().toStdString());
+    EXPECT_EQ(events.count(), 0) << "no event of any kind";
+
+    comm.setInBufferCount(0);
+    send("\x01\x02\x03");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comm.InBufferCount() == 3; }, 2000))
+        << "the port reads the line again";
+    ::close(own);
+}
+
+INSTANTIATE_TEST_SUITE_P(StaleErrors, EmptiedInput, ::testing::Values(EAGAIN, EINTR, EIO, 0),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case EAGAIN:
+                                 return std::string("EAGAIN");
+                             case EINTR:
+                                 return std::string("EINTR");
+                             case EIO:
+                                 return std::string("EIO");
+                             default:
+                                 return std::string("None");
+                             }
+                         });
+
 TEST_F(MSCommOnPty, KnowsWhenTheLastByteCameAndTheLineRate)
 {
     EXPECT_EQ(comm.baudRate(), 9600);
@@ -235,12 +301,17 @@ TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
 TEST_F(MSCommOnPty, VanishedLineClosesThePortWithOneEvent)
 {
     QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy lost(&comm, &MSComm::lineLost);
     comm.setRThreshold(1);
     line.closeMaster();
     // The port is closed at once; the event follows on the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 3000));
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+    ASSERT_EQ(lost.count(), 1);
+    const QString why = lost[0][0].toString();
+    EXPECT_TRUE(why == "设备不存在" || why == "设备不存在或已断开")
+        << why.toStdString() << ": the system's word in the window's language";
     QTest::qWait(100); // a spinning notifier would pile up events here
     EXPECT_EQ(events.count(), 1);
     EXPECT_FALSE(comm.Output("x"));
