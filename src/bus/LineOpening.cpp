@@ -1,6 +1,7 @@
 #include "bus/LineOpening.h"
 
 #include "serial/PortName.h"
+#include "serial/SerialErrorText.h"
 
 #include <QRegularExpression>
 
@@ -35,14 +36,16 @@ std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int 
             port.clear(QSerialPort::Input);
             return std::nullopt;
         }
-        OpenFailure failed{OpenFailure::Cause::Other, path, port.errorString()};
+        OpenFailure failed{OpenFailure::Cause::Other, path,
+                           serialPortReason(port.error(), port.errorString())};
+        port.clearError();
         port.close();
         return failed;
     }
     const QSerialPort::SerialPortError error = port.error();
-    const QString systemText = port.errorString();
+    const QString reason = serialPortReason(error, port.errorString());
     port.clearError();
-    return classifyOpenFailure(path, error, systemText, inventory);
+    return classifyOpenFailure(path, error, reason, inventory);
 }
 
 } // namespace bus

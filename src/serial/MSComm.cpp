@@ -161,16 +161,18 @@ bool MSComm::openLine()
     m_thresholdRaised = false;
     m_overflowRaised = false;
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_openError = m_port.errorString();
-        m_openFailure = classifyOpenFailure(m_openedPath, m_port.error(), m_openError, m_inventory);
+        const QSerialPort::SerialPortError error = m_port.error();
+        m_openError = serialPortReason(error, m_port.errorString());
+        m_openFailure = classifyOpenFailure(m_openedPath, error, m_openError, m_inventory);
         m_port.clearError();
         return false;
     }
     m_openError.clear();
     m_openFailure = {};
     if (!applySettings()) {
-        m_openError = m_port.errorString();
+        m_openError = serialPortReason(m_port.error(), m_port.errorString());
         m_openFailure = {OpenFailure::Cause::Other, m_openedPath, m_openError};
+        m_port.clearError();
         m_port.close();
         return false;
     }
