@@ -1,6 +1,7 @@
 #include "serial/MSComm.h"
 
 #include "serial/CommEvents.h"
+#include "serial/ExclusiveOpen.h"
 #include "serial/LineLoss.h"
 #include "serial/PortName.h"
 #include "serial/SerialErrorText.h"
@@ -155,16 +156,13 @@ bool MSComm::setPortOpen(bool open)
 bool MSComm::openLine()
 {
     m_openedPath = portLocation(m_commPort, m_folder);
-    m_port.setPortName(m_openedPath);
     rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        const QSerialPort::SerialPortError error = m_port.error();
-        m_openError = serialPortReason(error, m_port.errorString());
-        m_openFailure = classifyOpenFailure(m_openedPath, error, m_openError, m_inventory);
-        m_port.clearError();
+    if (const auto failed = openExclusively(m_port, m_openedPath, m_inventory)) {
+        m_openFailure = *failed;
+        m_openError = failed->systemText;
         return false;
     }
     m_openError.clear();
