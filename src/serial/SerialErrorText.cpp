@@ -67,7 +67,10 @@ QString serialSystemReason(int errorNumber)
 QString serialPortReason(QSerialPort::SerialPortError error, const QString& portText)
 {
     for (const PortText& known : kPortTexts) {
-        if (portText == QLatin1String(known.english)) {
+        // As Qt Serial Port said it, or as its translation says it when one
+        // is loaded.
+        if (portText == QLatin1String(known.english) ||
+            portText == QCoreApplication::translate("QSerialPort", known.english)) {
             return translated(known.words);
         }
     }
