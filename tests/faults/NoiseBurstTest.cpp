@@ -13,7 +13,9 @@ namespace {
 // window empties its input before each request while the noise is still
 // coming in, which leaves the port's readable notice with nothing to read: a
 // line that is still there.
-TEST_F(SensorWindowTest, NoiseBurstsAreNoLostLine)
+using NoiseBursts = SensorWindowTest;
+
+TEST_F(NoiseBursts, AreNoLostLineWithTheLineMonitorOpen)
 {
     startWith({.direction = 1234});
     QSignalSpy lost(&window->comm(), &MSComm::lineLost);
