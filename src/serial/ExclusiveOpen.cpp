@@ -31,7 +31,7 @@ OpenFailure heldElsewhere(const QString& path, const QString& device, const char
     return {OpenFailure::Cause::Busy, path,
             holder.isEmpty()
                 ? QCoreApplication::translate("SerialPort", "设备 %1 %2").arg(device, said)
-                : QCoreApplication::translate("SerialPort", "设备 %1 %2：%3")
+                : QCoreApplication::translate("SerialPort", "设备 %1 %2（%3）")
                       .arg(device, said, holder)};
 }
 

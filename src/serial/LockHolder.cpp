@@ -33,7 +33,7 @@ QString lockHolder(const QString& device)
         QString program;
         if (QLockFile(file).getLockInfo(&pid, &host, &program) && pid > 0) {
             return program.isEmpty() ? QCoreApplication::translate("SerialPort", "进程 %1").arg(pid)
-                                     : QCoreApplication::translate("SerialPort", "进程 %1（%2）")
+                                     : QCoreApplication::translate("SerialPort", "进程 %1，%2")
                                            .arg(QString::number(pid), program);
         }
     }

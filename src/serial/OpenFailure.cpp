@@ -33,7 +33,7 @@ QString openFailureText(const OpenFailure& failure)
     case OpenFailure::Cause::Busy:
         if (!failure.systemText.isEmpty()) {
             return QCoreApplication::translate("SerialPort",
-                                               "%1 正被其他程序占用（%2）：请先关闭占用它的程序。")
+                                               "%1 正被其他程序占用：%2。请先关闭占用它的程序。")
                 .arg(failure.path, failure.systemText);
         }
         return QStringLiteral("%1 正被其他程序占用：请先关闭占用它的程序。").arg(failure.path);

@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "没有读写 /dev/ttyUSB0 的权限：请把当前用户加入 dialout 组"
                      "（sudo usermod -aG dialout $USER），然后注销并重新登录。"},
         ClassifyCase{"LockedByAnother", true, true, QSerialPort::PermissionError,
-                     "设备 /dev/ttyUSB0 已被其他程序锁定：进程 4242（wx7140d）", Cause::Busy,
-                     "/dev/ttyUSB0 正被其他程序占用（设备 /dev/ttyUSB0 已被其他程序锁定：进程 "
-                     "4242（wx7140d））：请先关闭占用它的程序。"},
+                     "设备 /dev/ttyUSB0 已被其他程序锁定（进程 4242，wx7140d）", Cause::Busy,
+                     "/dev/ttyUSB0 正被其他程序占用：设备 /dev/ttyUSB0 已被其他程序锁定（进程 "
+                     "4242，wx7140d）。请先关闭占用它的程序。"},
         ClassifyCase{"HeldWithNoMoreSaid", true, true, QSerialPort::PermissionError, "",
                      Cause::Busy, "/dev/ttyUSB0 正被其他程序占用：请先关闭占用它的程序。"},
         ClassifyCase{"SomethingElse", true, true, QSerialPort::OpenError, "输入/输出错误",
