@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSerialPort>
 #include <gtest/gtest.h>
@@ -87,6 +89,29 @@ TEST_F(OneMaster, AProgramHoldingTheLinkByItsNameAloneHoldsTheDevice)
     ASSERT_TRUE(foreign.open(QIODevice::ReadWrite)) << foreign.errorString().toStdString();
     QSerialPort second;
     expectHeld(bus::openLine(second, target(), 9600), target());
+}
+
+// A program that holds no more than Qt Serial Port's lock file named after the
+// device (the only lock an opener has where the system has no flock or
+// exclusive mode for the device): the opener's own open, which Qt refuses,
+// is reported as held, with the holder the lock file names.
+TEST_F(OneMaster, QtsLockFileOfTheDeviceHoldsIt)
+{
+    const QString folder = QStringLiteral("/var/lock");
+    if (!QFileInfo(folder).isWritable()) {
+        GTEST_SKIP() << "Qt Serial Port keeps its lock files elsewhere here";
+    }
+    QLockFile lock(
+        QDir(folder).filePath(QStringLiteral("LCK..") + target().mid(5).replace('/', '_')));
+    ASSERT_TRUE(lock.tryLock());
+    EXPECT_FALSE(comm.setPortOpen(true));
+    expectHeld(comm.openFailure(), link());
+    EXPECT_TRUE(
+        comm.openFailure().systemText.contains(QString::number(QCoreApplication::applicationPid())))
+        << comm.openFailure().systemText.toStdString();
+
+    lock.unlock();
+    EXPECT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
 }
 
 // Refusing a second master leaves the first one's hold as it was: an ordinary
