@@ -1,4 +1,5 @@
 #include "console/FontMap.h"
+#include "console/QtTranslation.h"
 #include "console/frmMain.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installQtTranslation(app);
     installDesignFonts();
     frmMain window;
     // Centred on the screen at start.

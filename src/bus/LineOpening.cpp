@@ -1,6 +1,8 @@
 #include "bus/LineOpening.h"
 
+#include "serial/ExclusiveOpen.h"
 #include "serial/PortName.h"
+#include "serial/SerialErrorText.h"
 
 #include <QRegularExpression>
 
@@ -24,25 +26,23 @@ QString portDevice(const QString& port, const QString& programFolder)
 std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
                                     const DeviceInventory& inventory)
 {
-    port.setPortName(path);
-    if (port.open(QIODevice::ReadWrite)) {
-        if (port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) &&
-            port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
-            port.setFlowControl(QSerialPort::NoFlowControl)) {
-            // What waited in the input (a late reply to a program that has
-            // gone, noise from plugging in) would be read as the answer to
-            // the first request.
-            port.clear(QSerialPort::Input);
-            return std::nullopt;
-        }
-        OpenFailure failed{OpenFailure::Cause::Other, path, port.errorString()};
-        port.close();
+    if (auto failed = openExclusively(port, path, inventory)) {
         return failed;
     }
-    const QSerialPort::SerialPortError error = port.error();
-    const QString systemText = port.errorString();
+    if (port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) &&
+        port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+        port.setFlowControl(QSerialPort::NoFlowControl)) {
+        // What waited in the input (a late reply to a program that has gone,
+        // noise from plugging in) would be read as the answer to the first
+        // request.
+        port.clear(QSerialPort::Input);
+        return std::nullopt;
+    }
+    OpenFailure failed{OpenFailure::Cause::Other, path,
+                       serialPortReason(port.error(), port.errorString())};
     port.clearError();
-    return classifyOpenFailure(path, error, systemText, inventory);
+    port.close();
+    return failed;
 }
 
 } // namespace bus

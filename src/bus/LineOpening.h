@@ -14,7 +14,8 @@ namespace bus {
 // else as a device path. Empty for "COM0" and numbers past COM255.
 QString portDevice(const QString& port, const QString& programFolder);
 
-// Opens `path` at `baud`, 8N1 without flow control. When it fails, why, told
+// Opens the device `path` leads to at `baud`, 8N1 without flow control, for
+// this program alone (see serial/ExclusiveOpen.h). When it fails, why, told
 // from the device as the window tells it (openFailureText gives the words).
 std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
                                     const DeviceInventory& inventory = systemInventory());

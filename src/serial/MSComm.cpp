@@ -1,7 +1,10 @@
 #include "serial/MSComm.h"
 
 #include "serial/CommEvents.h"
+#include "serial/ExclusiveOpen.h"
+#include "serial/LineLoss.h"
 #include "serial/PortName.h"
+#include "serial/SerialErrorText.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -10,7 +13,6 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
-#include <poll.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -154,22 +156,21 @@ bool MSComm::setPortOpen(bool open)
 bool MSComm::openLine()
 {
     m_openedPath = portLocation(m_commPort, m_folder);
-    m_port.setPortName(m_openedPath);
     rearm();
     m_in.clear();
     m_thresholdRaised = false;
     m_overflowRaised = false;
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        m_openError = m_port.errorString();
-        m_openFailure = classifyOpenFailure(m_openedPath, m_port.error(), m_openError, m_inventory);
-        m_port.clearError();
+    if (const auto failed = openExclusively(m_port, m_openedPath, m_inventory)) {
+        m_openFailure = *failed;
+        m_openError = failed->systemText;
         return false;
     }
     m_openError.clear();
     m_openFailure = {};
     if (!applySettings()) {
-        m_openError = m_port.errorString();
+        m_openError = serialPortReason(m_port.error(), m_port.errorString());
         m_openFailure = {OpenFailure::Cause::Other, m_openedPath, m_openError};
+        m_port.clearError();
         m_port.close();
         return false;
     }
@@ -344,28 +345,34 @@ void MSComm::onError(QSerialPort::SerialPortError error)
 {
     switch (error) {
     case QSerialPort::ResourceError:
-    case QSerialPort::ReadError:
-        // Input emptied between the port's readable notice and its read
-        // leaves nothing to read, which the port reports as a read error;
-        // the line itself is fine.
-        if (error == QSerialPort::ReadError && m_port.isOpen() && !lineHungUp()) {
-            m_port.clearError();
+    case QSerialPort::ReadError: {
+        if (!m_port.isOpen()) {
             break;
         }
-        // The device is gone or unusable. Close it at once: a vanished tty
-        // keeps reporting readable, which would otherwise spin, and a pulled
-        // adapter reports many errors where one event is enough.
-        if (m_port.isOpen()) {
-            const QString why = m_port.errorString();
-            m_port.close();
+        const std::optional<int> gone =
+            lostLineReason(error, lineStateOf(m_port.handle(), m_openedPath, m_inventory));
+        if (!gone) {
+            // The line is there: the read found nothing, the input having
+            // been emptied between the port's readable notice and its read,
+            // or met a passing EAGAIN or EINTR. The port stops reading after
+            // a resource error; a read of its buffer starts it again.
             m_port.clearError();
-            m_lostPath = m_openedPath;
-            m_lostPort = m_commPort;
-            m_lineWatch.start();
-            raise(CommEvents::DeviceLost);
-            emit lineLost(why);
+            onReadyRead();
+            break;
         }
+        // The device is gone. Close it at once: a vanished tty keeps
+        // reporting readable, which would otherwise spin, and a pulled
+        // adapter reports many errors where one event is enough.
+        const QString why = serialSystemReason(*gone);
+        m_port.close();
+        m_port.clearError();
+        m_lostPath = m_openedPath;
+        m_lostPort = m_commPort;
+        m_lineWatch.start();
+        raise(CommEvents::DeviceLost);
+        emit lineLost(why);
         break;
+    }
     case QSerialPort::WriteError:
         if (m_port.isOpen()) {
             m_port.clearError();
@@ -376,16 +383,6 @@ void MSComm::onError(QSerialPort::SerialPortError error)
         // Open failures are returned by setPortOpen; the rest is not a line event.
         break;
     }
-}
-
-bool MSComm::lineHungUp() const
-{
-#ifdef Q_OS_UNIX
-    pollfd line{static_cast<int>(m_port.handle()), POLLIN, 0};
-    return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    return true;
-#endif
 }
 
 void MSComm::raise(int event)

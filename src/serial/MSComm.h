@@ -122,7 +122,8 @@ public:
 signals:
     void OnComm();
     // The open line went away (OnComm with DeviceLost follows); `why` is
-    // the system's word for it.
+    // the system's word for it, in the window's language. A read that finds
+    // nothing, or a passing EAGAIN or EINTR, is no loss (see LineLoss.h).
     void lineLost(const QString& why);
     // The lost line is open again, with the settings it had.
     void lineRegained();
@@ -139,7 +140,6 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void raise(int event);
     void deliver();
-    bool lineHungUp() const;
     // A receive event or the buffer it counted has been superseded.
     void rearm() { ++m_generation; }
     void checkThreshold();

@@ -1,5 +1,7 @@
 #include "serial/OpenFailure.h"
 
+#include <QCoreApplication>
+
 OpenFailure classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error,
                                 const QString& systemText, const DeviceInventory& inventory)
 {
@@ -29,6 +31,11 @@ QString openFailureText(const OpenFailure& failure)
                               "（sudo usermod -aG dialout $USER），然后注销并重新登录。")
             .arg(failure.path);
     case OpenFailure::Cause::Busy:
+        if (!failure.systemText.isEmpty()) {
+            return QCoreApplication::translate("SerialPort",
+                                               "%1 正被其他程序占用：%2。请先关闭占用它的程序。")
+                .arg(failure.path, failure.systemText);
+        }
         return QStringLiteral("%1 正被其他程序占用：请先关闭占用它的程序。").arg(failure.path);
     case OpenFailure::Cause::Other:
         break;

@@ -19,12 +19,15 @@ struct OpenFailure
 
     Cause cause = Cause::None;
     QString path;
+    // The system's reason in the window's language (see SerialErrorText.h);
+    // for Cause::Busy, how the other master showed and who it is.
     QString systemText;
 };
 
 // QSerialPort reports a lock file held by another program as a permission
 // error, so the cause is told from the device itself: does the path lead to a
 // device, may this user open it, and only then what the open said.
+// `systemText` is the reason as the operator is to read it.
 OpenFailure classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error,
                                 const QString& systemText, const DeviceInventory& inventory);
 

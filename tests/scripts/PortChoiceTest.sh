@@ -52,19 +52,57 @@ check "one adapter: linked by its by-id path" test "$(readlink "$scratch/run/COM
 check "one adapter: says so" grep -q "Linked COM4 to $scratch/by-id/$ftdi" <<<"$said"
 check "one adapter: names the device behind it" grep -q "$scratch/dev/ttyUSB0" <<<"$said"
 
-# A simulator's link left behind (into /dev/pts) is no link of the user's own.
+# The adapter's link is marked as made here: the next run uses it as it is.
+check "one adapter: its link marked" wx_made_here "$scratch/run/COM4"
+choose 4
+check "one adapter, next run: used" test "$WX_PORT_CHOICE" = own
+check "one adapter, next run: says so" grep -q "linked by scripts/run before" <<<"$said"
+
+# A simulator's link this script made and marked, left behind: replaced.
 setup "$ftdi"
 ln -s /dev/pts/999 "$scratch/run/COM2"
+wx_mark_link "$scratch/run/COM2"
 choose 2
 check "stale simulator link: replaced by the adapter" test "$(readlink "$scratch/run/COM2")" = "$scratch/by-id/$ftdi"
+setup
+ln -s /dev/pts/999 "$scratch/run/COM2"
+wx_mark_link "$scratch/run/COM2"
+choose 2
+check "stale simulator link, no adapter: the simulator" test "$WX_PORT_CHOICE" = simulator
+check "stale simulator link, no adapter: gone with its note" \
+  test ! -L "$scratch/run/COM2" -a ! -e "$(wx_link_note "$scratch/run/COM2")"
 
-# The user's own link wins, even with an adapter attached.
+# The user's own link wins, even with an adapter attached, whatever it points
+# to: a device file, a pseudo-terminal (a socat pair, say), or nothing now.
 setup "$ftdi"
 touch "$scratch/dev/mine"
 ln -s "$scratch/dev/mine" "$scratch/run/COM4"
 choose 4
 check "own link: kept" test "$WX_PORT_CHOICE" = own
 check "own link: untouched" test "$(readlink "$scratch/run/COM4")" = "$scratch/dev/mine"
+
+setup "$ftdi"
+ln -s /dev/pts/ptmx "$scratch/run/COM4"
+choose 4
+check "own link into /dev/pts: kept" test "$WX_PORT_CHOICE" = own
+check "own link into /dev/pts: untouched" test "$(readlink "$scratch/run/COM4")" = /dev/pts/ptmx
+check "own link into /dev/pts: says so" grep -q "COM4 is your own /dev/pts/ptmx" <<<"$said"
+
+setup "$ftdi"
+ln -s /dev/pts/999 "$scratch/run/COM4"
+choose 4
+check "own link to nothing: kept" test "$WX_PORT_CHOICE" = own
+check "own link to nothing: untouched" test "$(readlink "$scratch/run/COM4")" = /dev/pts/999
+check "own link to nothing: says it is not there" grep -q "not there now" <<<"$said"
+
+# A link this script made that the user has pointed elsewhere since is theirs.
+setup "$ftdi"
+ln -s /dev/pts/999 "$scratch/run/COM4"
+wx_mark_link "$scratch/run/COM4"
+ln -sfn /dev/pts/ptmx "$scratch/run/COM4"
+choose 4
+check "re-pointed link: the user's" test "$WX_PORT_CHOICE" = own
+check "re-pointed link: untouched" test "$(readlink "$scratch/run/COM4")" = /dev/pts/ptmx
 
 # Several: listed, with how to choose, and nothing linked.
 setup "$ftdi" "$ch340"
@@ -96,11 +134,27 @@ export WX_SERIAL_BY_ID=$scratch/no-such-folder
 choose 4
 check "no by-id folder: the simulator" test "$WX_PORT_CHOICE" = simulator
 
-# The user's link whose adapter has gone dangles: not the user's device now.
+# An adapter's link made here whose adapter has gone: chosen afresh, the
+# other adapter attached now linked in its place.
+setup "$ch340"
+ln -s "$scratch/by-id/$ftdi" "$scratch/run/COM4"
+wx_mark_link "$scratch/run/COM4"
+choose 4
+check "gone adapter's link: relinked" test "$(readlink "$scratch/run/COM4")" = "$scratch/by-id/$ch340"
 setup
 ln -s "$scratch/by-id/$ftdi" "$scratch/run/COM4"
+wx_mark_link "$scratch/run/COM4"
 choose 4
-check "dangling own link, no adapter: the simulator" test "$WX_PORT_CHOICE" = simulator
+check "gone adapter's link, none attached: the simulator" test "$WX_PORT_CHOICE" = simulator
+
+# WX_SERIAL_DEVICE replaces even a link of the user's, as it says.
+setup "$ftdi"
+ln -s /dev/pts/ptmx "$scratch/run/COM4"
+export WX_SERIAL_DEVICE=$scratch/by-id/$ftdi
+choose 4
+check "named over an own link: linked" test "$(readlink "$scratch/run/COM4")" = "$scratch/by-id/$ftdi"
+check "named over an own link: marked" wx_made_here "$scratch/run/COM4"
+unset WX_SERIAL_DEVICE
 
 setup "$ftdi"
 export WX_NO_SIMULATOR=1

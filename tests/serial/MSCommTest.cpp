@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -41,6 +45,14 @@ protected:
     {
         return QTest::qWaitFor([&] { return comm.InBufferCount() >= count; }, 2000);
     }
+
+    // Buffered, and every event the bytes raised delivered: a receive event
+    // is queued when the bytes come in, so a call queued after that runs
+    // after its delivery.
+    bool waitForBufferedAndDelivered(int count)
+    {
+        return waitForBuffered(count) && runQueuedCalls();
+    }
 };
 
 TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
@@ -49,7 +61,7 @@ TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
     comm.setRThreshold(5);
 
     send("\x01\x02\x03");
-    ASSERT_TRUE(waitForBuffered(3));
+    ASSERT_TRUE(waitForBufferedAndDelivered(3));
     EXPECT_EQ(events.count(), 0) << "below the threshold";
 
     send("\x04\x05");
@@ -57,7 +69,7 @@ TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
     EXPECT_EQ(comm.CommEvent(), CommEvents::Receive);
 
     send("\x06");
-    ASSERT_TRUE(waitForBuffered(6));
+    ASSERT_TRUE(waitForBufferedAndDelivered(6));
     EXPECT_EQ(events.count(), 1) << "raised once, not on every byte past it";
 
     EXPECT_EQ(comm.Input(), QByteArray("\x01\x02\x03\x04\x05\x06"));
@@ -73,7 +85,7 @@ TEST_F(MSCommOnPty, ThresholdZeroRaisesNothingAndDiscardingEmptiesTheBuffer)
     QSignalSpy events(&comm, &MSComm::OnComm);
     comm.setRThreshold(0);
     send(QByteArray(20, '\x55'));
-    ASSERT_TRUE(waitForBuffered(20));
+    ASSERT_TRUE(waitForBufferedAndDelivered(20));
     EXPECT_EQ(events.count(), 0);
 
     comm.setInBufferCount(0);
@@ -122,9 +134,11 @@ TEST_F(MSCommOnPty, AHandlerRunningAnEventLoopIsNeverEnteredAgain)
         deepest = std::max(deepest, depth);
         taken.push_back(comm.Input());
         if (taken.size() == 1) {
+            // The next event falls due while this handler runs an event loop
+            // of its own, long enough for a queued delivery to have run.
             send("\x03\x04");
-            (void)QTest::qWaitFor([&] { return comm.InBufferCount() >= 2; }, 2000);
-            QTest::qWait(50);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return comm.receivePending(); }, 2000));
+            EXPECT_TRUE(runQueuedCalls());
         }
         --depth;
     });
@@ -142,12 +156,19 @@ TEST_F(MSCommOnPty, EmptyingTheInputWhileBytesArriveIsNoLostLine)
     // carrying bytes: the port's readable notice then finds nothing to read.
     int received = 0;
     int lost = 0;
+    bool emptying = true;
+    QByteArray kept;
     QObject::connect(&comm, &MSComm::OnComm, [&] {
         if (comm.CommEvent() == CommEvents::DeviceLost) {
             ++lost;
         }
-        received += static_cast<int>(comm.Input().size());
-        comm.setInBufferCount(0);
+        const QByteArray input = comm.Input();
+        received += static_cast<int>(input.size());
+        if (emptying) {
+            comm.setInBufferCount(0);
+        } else {
+            kept += input;
+        }
     });
     comm.setRThreshold(1);
     // Written from a thread of its own, as a sensor's bytes come in while
@@ -165,11 +186,79 @@ TEST_F(MSCommOnPty, EmptyingTheInputWhileBytesArriveIsNoLostLine)
     });
     (void)QTest::qWaitFor([&] { return done.load(); }, 5000);
     writer.join();
-    QTest::qWait(50);
+    // A marker after the noise, kept whole: once it is in, everything the
+    // noise made the port report has been handled.
+    emptying = false;
+    comm.setInBufferCount(0);
+    send("\x7E\x7F");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept.endsWith("\x7E\x7F"); }, 5000))
+        << "the port still reads";
     EXPECT_TRUE(comm.PortOpen());
     EXPECT_EQ(lost, 0);
     EXPECT_GT(received, 0);
 }
+
+// The input is emptied between the port's readable notice and its read (as
+// the window does before each request while noise comes in), with whatever
+// errno an earlier call left behind. A notifier of the test's own on the same
+// line, registered before the port's and so dispatched first in the same
+// pass, empties it: the port then reads nothing, which it reports as an
+// error carrying that stale errno. None of them is a lost line, and reading
+// goes on.
+class EmptiedInput : public CommOnPty, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EmptiedInput, BeforeTheReadIsNoLostLine)
+{
+    const int staleErrno = GetParam();
+    const int own = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    int emptied = 0;
+    bool emptying = true;
+    QSocketNotifier readable(own, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+        if (emptying) {
+            ::tcflush(own, TCIFLUSH);
+            ++emptied;
+            errno = staleErrno;
+        }
+    });
+    ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    QSignalSpy lost(&comm, &MSComm::lineLost);
+    QSignalSpy events(&comm, &MSComm::OnComm);
+
+    for (int burst = 0; burst < 5; ++burst) {
+        send(QByteArray(4095, '\x55'));
+        const int before = emptied;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emptied > before; }, 2000));
+    }
+    emptying = false;
+    ASSERT_TRUE(runQueuedCalls());
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(lost.count(), 0) << (lost.isEmpty() ? "" : lost[0][0].toString().toStdString());
+    EXPECT_EQ(events.count(), 0) << "no event of any kind";
+
+    comm.setInBufferCount(0);
+    send("\x01\x02\x03");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comm.InBufferCount() == 3; }, 2000))
+        << "the port reads the line again";
+    ::close(own);
+}
+
+INSTANTIATE_TEST_SUITE_P(StaleErrors, EmptiedInput, ::testing::Values(EAGAIN, EINTR, EIO, 0),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case EAGAIN:
+                                 return std::string("EAGAIN");
+                             case EINTR:
+                                 return std::string("EINTR");
+                             case EIO:
+                                 return std::string("EIO");
+                             default:
+                                 return std::string("None");
+                             }
+                         });
 
 TEST_F(MSCommOnPty, KnowsWhenTheLastByteCameAndTheLineRate)
 {
@@ -235,13 +324,22 @@ TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
 TEST_F(MSCommOnPty, VanishedLineClosesThePortWithOneEvent)
 {
     QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy lost(&comm, &MSComm::lineLost);
     comm.setRThreshold(1);
     line.closeMaster();
     // The port is closed at once; the event follows on the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 3000));
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
-    QTest::qWait(100); // a spinning notifier would pile up events here
+    ASSERT_EQ(lost.count(), 1);
+    const QString why = lost[0][0].toString();
+    EXPECT_TRUE(why == "设备不存在" || why == "设备不存在或已断开")
+        << why.toStdString() << ": the system's word in the window's language";
+    // A notifier left spinning on the dead line would raise an event in each
+    // pass of the event loop.
+    for (int pass = 0; pass < 20; ++pass) {
+        ASSERT_TRUE(runQueuedCalls());
+    }
     EXPECT_EQ(events.count(), 1);
     EXPECT_FALSE(comm.Output("x"));
 }

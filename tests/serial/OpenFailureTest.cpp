@@ -24,6 +24,7 @@ struct ClassifyCase
     bool exists;
     bool accessible;
     QSerialPort::SerialPortError error;
+    QString reason; // the opener's words for what the system said
     Cause cause;
     QString text;
 };
@@ -49,7 +50,7 @@ TEST_P(ClassifyOpenFailure, ToldFromTheDevice)
         machine.denied.insert("/dev/ttyUSB0");
     }
     const OpenFailure failure =
-        classifyOpenFailure("/dev/ttyUSB0", c.error, "Input/output error", machine.inventory());
+        classifyOpenFailure("/dev/ttyUSB0", c.error, c.reason, machine.inventory());
     EXPECT_EQ(failure.cause, c.cause);
     EXPECT_EQ(openFailureText(failure), c.text);
 }
@@ -57,19 +58,24 @@ TEST_P(ClassifyOpenFailure, ToldFromTheDevice)
 INSTANTIATE_TEST_SUITE_P(
     Causes, ClassifyOpenFailure,
     ::testing::Values(
-        ClassifyCase{"Missing", false, false, QSerialPort::DeviceNotFoundError, Cause::NoDevice,
-                     "/dev/ttyUSB0 设备不存在：适配器未插上、已拔出，或链接指向的设备不在。"},
-        ClassifyCase{"GoneBetweenLookAndOpen", true, true, QSerialPort::DeviceNotFoundError,
+        ClassifyCase{"Missing", false, false, QSerialPort::DeviceNotFoundError, "文件或设备不存在",
                      Cause::NoDevice,
                      "/dev/ttyUSB0 设备不存在：适配器未插上、已拔出，或链接指向的设备不在。"},
-        ClassifyCase{"NotInDialout", true, false, QSerialPort::PermissionError,
+        ClassifyCase{"GoneBetweenLookAndOpen", true, true, QSerialPort::DeviceNotFoundError,
+                     "文件或设备不存在", Cause::NoDevice,
+                     "/dev/ttyUSB0 设备不存在：适配器未插上、已拔出，或链接指向的设备不在。"},
+        ClassifyCase{"NotInDialout", true, false, QSerialPort::PermissionError, "没有权限",
                      Cause::PermissionDenied,
                      "没有读写 /dev/ttyUSB0 的权限：请把当前用户加入 dialout 组"
                      "（sudo usermod -aG dialout $USER），然后注销并重新登录。"},
-        ClassifyCase{"LockedByAnother", true, true, QSerialPort::PermissionError, Cause::Busy,
-                     "/dev/ttyUSB0 正被其他程序占用：请先关闭占用它的程序。"},
-        ClassifyCase{"SomethingElse", true, true, QSerialPort::OpenError, Cause::Other,
-                     "打开 /dev/ttyUSB0 出错：Input/output error"}),
+        ClassifyCase{"LockedByAnother", true, true, QSerialPort::PermissionError,
+                     "设备 /dev/ttyUSB0 已被其他程序锁定（进程 4242，wx7140d）", Cause::Busy,
+                     "/dev/ttyUSB0 正被其他程序占用：设备 /dev/ttyUSB0 已被其他程序锁定（进程 "
+                     "4242，wx7140d）。请先关闭占用它的程序。"},
+        ClassifyCase{"HeldWithNoMoreSaid", true, true, QSerialPort::PermissionError, "",
+                     Cause::Busy, "/dev/ttyUSB0 正被其他程序占用：请先关闭占用它的程序。"},
+        ClassifyCase{"SomethingElse", true, true, QSerialPort::OpenError, "输入/输出错误",
+                     Cause::Other, "打开 /dev/ttyUSB0 出错：输入/输出错误"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Real opens of the component, each failing for its own cause.
@@ -100,6 +106,7 @@ TEST_F(OpenFailureOnMachine, MissingDevice)
     OpenFailure failure = open(comm, 3);
     EXPECT_EQ(failure.cause, Cause::NoDevice);
     EXPECT_EQ(failure.path, entry(3));
+    EXPECT_EQ(comm.openError(), "文件或设备不存在") << "the system's words, in the window's";
 
     // No entry at all: COM200 is /dev/ttyS199, which no machine has.
     failure = open(comm, 200);
