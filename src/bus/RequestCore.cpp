@@ -1,7 +1,7 @@
 #include "bus/RequestCore.h"
 
 #include "link/LineTiming.h"
-#include "link/RtuFramer.h"
+#include "link/FrameEnd.h"
 
 #include <QtGlobal>
 
@@ -119,7 +119,7 @@ void RequestCore::silenceDue()
     // the framer's longer hold before it counts as cut short.
     const std::chrono::nanoseconds needed =
         awaitingRest(m_expected, m_held)
-            ? std::max(m_gap, std::chrono::nanoseconds(rtu::RtuFramer::kIncompleteHoldNs))
+            ? std::max(m_gap, std::chrono::nanoseconds(rtu::kAdapterHoldNs))
             : m_gap;
     if (quiet < needed) {
         armSilence(needed - quiet);
