@@ -21,14 +21,14 @@ int carriedCrc(std::span<const std::uint8_t> frame)
 // A frame of the reply's station and function whose CRC checks but whose
 // length is not the reply's: for a read, a byte count other than twice the
 // registers asked for.
-Cut wrongSize(const Expectation& expected, std::span<const std::uint8_t> frame)
+Cut wrongSize(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> frame)
 {
     const int asked = expected.length >= 5 ? static_cast<int>(expected.length - 5) : 0;
     return {Cut::Kind::Damaged, frame.size(), {ReplyFault::ByteCount, asked, frame[2]}};
 }
 
 // Why bytes that made no good frame by the silence are no reply.
-rtu::ReplyVerdict damage(const Expectation& expected, std::span<const std::uint8_t> held)
+rtu::ReplyVerdict damage(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held)
 {
     const auto length = rtu::frameLength(rtu::Direction::Reply, held);
     const std::size_t due = length ? *length : expected.length;
@@ -42,7 +42,7 @@ rtu::ReplyVerdict damage(const Expectation& expected, std::span<const std::uint8
 
 } // namespace
 
-Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held)
+Cut cutArriving(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held)
 {
     const auto length = rtu::frameLength(rtu::Direction::Reply, held);
     if (length && *length <= rtu::kMaxFrame && held.size() >= *length &&
@@ -67,7 +67,7 @@ Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held)
     return {};
 }
 
-Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held)
+Cut cutAtSilence(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held)
 {
     if (const Cut cut = cutArriving(expected, held); cut.kind != Cut::Kind::Incomplete) {
         return cut;
@@ -85,18 +85,6 @@ Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held
         return {Cut::Kind::Stray, held.size(), {}};
     }
     return {Cut::Kind::Damaged, held.size(), damage(expected, held)};
-}
-
-bool awaitingRest(const Expectation& expected, std::span<const std::uint8_t> held)
-{
-    if (held.empty() || held[0] != expected.station) {
-        return false;
-    }
-    if (held.size() < 3) {
-        return true; // the function code and byte count are still to come
-    }
-    const auto length = rtu::frameLength(rtu::Direction::Reply, held);
-    return length && held.size() < *length;
 }
 
 } // namespace bus

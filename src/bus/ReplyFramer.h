@@ -2,22 +2,12 @@
 
 #include "link/FrameEnd.h"
 #include "link/ReplyDecoder.h"
-#include "link/RequestFrame.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace bus {
-
-// The reply a request waits for, by the framing rule.
-using Expectation = rtu::ExpectedReply;
-
-inline Expectation expectationFor(const rtu::RequestFrame& request)
-{
-    return rtu::expectedReply(request);
-}
 
 // How the bytes at the start of the receive buffer divide, for the request
 // in flight: where its reply ends, by the rule of link/FrameEnd.h, and what
@@ -45,14 +35,9 @@ struct Cut
 // for is damaged, CRC or not: its registers are not the ones asked for.
 // Everything else waits for silence, a bad CRC included, since its length
 // may have been read from noise and more of the reply may be on its way.
-Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held);
+Cut cutArriving(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held);
 
 // After the silence that ends a frame everything held is one frame.
-Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held);
-
-// Whether the bytes held are the start of a frame whose length is known (or
-// will be, from its next bytes) and not yet reached: a USB adapter may pause
-// inside such a frame for longer than 3.5 character times.
-bool awaitingRest(const Expectation& expected, std::span<const std::uint8_t> held);
+Cut cutAtSilence(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held);
 
 } // namespace bus
