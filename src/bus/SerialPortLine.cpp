@@ -44,7 +44,6 @@ void SerialPortLine::onError()
     const QString why = m_port.errorString();
     m_port.clearError();
     if (lost) {
-        m_lost = true;
         m_why = why.toStdString();
         reportLoss();
     }
@@ -72,12 +71,6 @@ void SerialPortLine::reportLoss()
 LineClock::time_point SerialPortLine::send(std::span<const std::uint8_t> frame)
 {
     const auto at = LineClock::now();
-    if (m_lost) {
-        // QSerialPort reports a lost device once; the request must not wait
-        // out its time-out for nothing.
-        reportLoss();
-        return at;
-    }
 #ifdef Q_OS_UNIX
     // Straight to the descriptor: QSerialPort's own write path would buffer
     // the frame and wake the event loop once more to write it, and then again

@@ -51,8 +51,7 @@ private:
     // it is still the one asked for.
     std::uint64_t m_wakeAsked = 0;
     unsigned m_wakeThreshold = 0; // the terminal's VMIN as last set
-    bool m_lost = false;
-    std::string m_why;
+    std::string m_why;            // of the last loss
     bool m_lossReported = false;
     std::vector<std::uint8_t> m_bytes;
 };
