@@ -1,69 +1,73 @@
 #include "bus/ReplyFramer.h"
 
 #include "link/Crc16.h"
-#include "link/FrameMeaning.h"
 #include "link/Protocol.h"
+
+#include <algorithm>
 
 namespace bus {
 
 namespace {
 
-using rtu::kAddressQuery;
 using rtu::kExceptionBit;
-using rtu::kReadHolding;
-using rtu::kReadInput;
-using rtu::kWriteSingle;
+using rtu::ReplyFault;
 
-// Address, function, exception code and the CRC.
-constexpr std::size_t kExceptionLength = 5;
-
-bool intact(std::span<const std::uint8_t> held, std::size_t length)
+int carriedCrc(std::span<const std::uint8_t> frame)
 {
-    return held.size() >= length && length >= 4 && rtu::crcMatches(held.first(length));
+    // Low-order byte first on the wire.
+    return frame[frame.size() - 2] | frame[frame.size() - 1] << 8;
+}
+
+// A frame of the reply's station and function whose CRC checks but whose
+// length is not the reply's: for a read, a byte count other than twice the
+// registers asked for.
+Cut wrongSize(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> frame)
+{
+    const int asked = expected.length >= 5 ? static_cast<int>(expected.length - 5) : 0;
+    return {Cut::Kind::Damaged, frame.size(), {ReplyFault::ByteCount, asked, frame[2]}};
+}
+
+// Why bytes that made no good frame by the silence are no reply.
+rtu::ReplyVerdict damage(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held)
+{
+    const auto length = rtu::frameLength(rtu::Direction::Reply, held);
+    const std::size_t due = length ? *length : expected.length;
+    if (held.size() < std::max<std::size_t>(due, 4)) {
+        return {ReplyFault::Short, static_cast<int>(std::max<std::size_t>(due, 4)),
+                static_cast<int>(held.size())};
+    }
+    const auto frame = held.first(std::min(due != 0 ? due : held.size(), held.size()));
+    return {ReplyFault::Crc, rtu::modbusCrc(frame.first(frame.size() - 2)), carriedCrc(frame)};
 }
 
 } // namespace
 
-Expectation expectationFor(const rtu::RequestFrame& request)
+Cut cutArriving(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held)
 {
-    Expectation out{request[0], request[1], 0};
-    switch (request[1]) {
-    case kReadHolding:
-    case kReadInput:
-        out.length = 5 + 2 * std::size_t{request[5]};
-        break;
-    case kWriteSingle:
-        out.length = request.size();
-        break;
-    case kAddressQuery:
-        out.length = 6;
-        break;
-    default:
-        break;
+    const auto length = rtu::frameLength(rtu::Direction::Reply, held);
+    if (length && *length <= rtu::kMaxFrame && held.size() >= *length &&
+        rtu::crcMatches(held.first(*length))) {
+        const auto frame = held.first(*length);
+        if (frame[0] == expected.station && frame[1] == expected.function) {
+            if (expected.length != 0 && frame.size() != expected.length) {
+                return wrongSize(expected, frame);
+            }
+            return {Cut::Kind::Reply, frame.size(), {}};
+        }
+        if (frame[0] == expected.station && frame[1] == (expected.function | kExceptionBit)) {
+            return {Cut::Kind::Exception, frame.size(), {}};
+        }
+        return {Cut::Kind::Stray, frame.size(), {}};
     }
-    return out;
-}
-
-Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held)
-{
-    if (held.size() < 2) {
-        return {};
-    }
-    const bool ours = held[0] == expected.station;
-    if (ours && held[1] == expected.function) {
-        return intact(held, expected.length) ? Cut{Cut::Kind::Reply, expected.length} : Cut{};
-    }
-    if (ours && held[1] == (expected.function | kExceptionBit)) {
-        return intact(held, kExceptionLength) ? Cut{Cut::Kind::Exception, kExceptionLength} : Cut{};
-    }
-    if (const auto length = rtu::frameLength(rtu::Direction::Reply, held);
-        length && intact(held, *length)) {
-        return {Cut::Kind::Stray, *length};
+    // No frame grows past the cap: what is held by then is noise, or a frame
+    // that announced more than a frame can hold.
+    if (held.size() >= rtu::kMaxFrame) {
+        return {Cut::Kind::Damaged, rtu::kMaxFrame, damage(expected, held.first(rtu::kMaxFrame))};
     }
     return {};
 }
 
-Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held)
+Cut cutAtSilence(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held)
 {
     if (const Cut cut = cutArriving(expected, held); cut.kind != Cut::Kind::Incomplete) {
         return cut;
@@ -71,25 +75,16 @@ Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held
     if (held.empty()) {
         return {};
     }
-    // A whole frame with a good CRC that was not cut above answers someone
-    // else (or is a reply of a length nobody asked for); anything else is
-    // damage.
-    if (held.size() >= 4 && rtu::crcMatches(held) && held[0] != expected.station) {
-        return {Cut::Kind::Stray, held.size()};
+    // A whole frame with a good CRC that was not cut above is the reply's
+    // station and function at a length nobody asked for (a byte count that
+    // says more than came), or answers someone else; anything else is damage.
+    if (held.size() >= 4 && rtu::crcMatches(held)) {
+        if (held[0] == expected.station && held[1] == expected.function) {
+            return wrongSize(expected, held);
+        }
+        return {Cut::Kind::Stray, held.size(), {}};
     }
-    return {Cut::Kind::Damaged, held.size()};
-}
-
-bool awaitingRest(const Expectation& expected, std::span<const std::uint8_t> held)
-{
-    if (held.empty() || held[0] != expected.station) {
-        return false;
-    }
-    if (held.size() < 3) {
-        return true; // the function code and byte count are still to come
-    }
-    const auto length = rtu::frameLength(rtu::Direction::Reply, held);
-    return length && held.size() < *length;
+    return {Cut::Kind::Damaged, held.size(), damage(expected, held)};
 }
 
 } // namespace bus

@@ -1,29 +1,17 @@
 #pragma once
 
-#include "link/RequestFrame.h"
+#include "link/FrameEnd.h"
+#include "link/ReplyDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace bus {
 
-// The reply a request waits for: who sends it, with which function code, and
-// how long it is when the request succeeds.
-struct Expectation
-{
-    std::uint8_t station = 0;
-    std::uint8_t function = 0;
-    std::size_t length = 0;
-};
-
-// What a request's reply looks like. Reads answer 5 + 2 × count bytes, a
-// single write is echoed whole (8 bytes) and the address query comes back
-// from the query address in 6 bytes.
-Expectation expectationFor(const rtu::RequestFrame& request);
-
-// How the bytes at the start of the receive buffer divide.
+// How the bytes at the start of the receive buffer divide, for the request
+// in flight: where its reply ends, by the rule of link/FrameEnd.h, and what
+// the reply is.
 struct Cut
 {
     enum class Kind
@@ -32,23 +20,24 @@ struct Cut
         Reply,      // the reply expected, its CRC checked
         Exception,  // the station's exception reply, its CRC checked
         Stray,      // a frame with a good CRC that is not the reply: another station's
-        Damaged,    // bytes that make no good frame: bad CRC, cut short, noise
+        Damaged,    // bytes that make no good reply: bad CRC, cut short, wrong size, noise
     };
 
     Kind kind = Kind::Incomplete;
     std::size_t length = 0; // bytes the piece spans from the start of the buffer
+    // Damaged: why, in the decoder's terms (Crc, Short, ByteCount); None
+    // for bytes that never began a reply.
+    rtu::ReplyVerdict refused{};
 };
 
-// While bytes keep arriving: a frame is cut as soon as its content says it
-// is complete and its CRC checks. Everything else waits for silence.
-Cut cutArriving(const Expectation& expected, std::span<const std::uint8_t> held);
+// While bytes keep arriving: a frame is cut as soon as its length is in and
+// its CRC checks. A reply whose byte count is not the one the request asks
+// for is damaged, CRC or not: its registers are not the ones asked for.
+// Everything else waits for silence, a bad CRC included, since its length
+// may have been read from noise and more of the reply may be on its way.
+Cut cutArriving(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held);
 
-// After 3.5 character times of silence everything held is one frame.
-Cut cutAtSilence(const Expectation& expected, std::span<const std::uint8_t> held);
-
-// Whether the bytes held are the start of a frame whose length is known (or
-// will be, from its next bytes) and not yet reached: a USB adapter may pause
-// inside such a frame for longer than 3.5 character times.
-bool awaitingRest(const Expectation& expected, std::span<const std::uint8_t> held);
+// After the silence that ends a frame everything held is one frame.
+Cut cutAtSilence(const rtu::ExpectedReply& expected, std::span<const std::uint8_t> held);
 
 } // namespace bus

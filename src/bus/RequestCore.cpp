@@ -1,31 +1,31 @@
 #include "bus/RequestCore.h"
 
+#include "bus/ReplyFramer.h"
 #include "link/LineTiming.h"
-#include "link/RtuFramer.h"
 
-#include <QtGlobal>
-
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
+#include <algorithm>
 
 namespace bus {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Address, function, exception code and CRC: no answer is shorter.
 constexpr std::size_t kShortestAnswer = 5;
 
 } // namespace
 
-RequestCore::RequestCore(int baud)
-    : m_wireTime(wholeMillisecondsAbove(
-          std::chrono::nanoseconds(rtu::wireTimeNs(rtu::RequestFrame{}.size(), baud)))),
-      m_gap(rtu::interFrameGapNs(baud)), m_characterTime(rtu::characterTimeNs(baud))
+RequestCore::RequestCore(Line& line)
+    : m_line(line), m_timing(rtu::frameTiming(line.characterRate())),
+      m_wireTime(wholeMillisecondsAbove(std::chrono::nanoseconds(
+          rtu::wireTimeNs(rtu::RequestFrame{}.size(), line.characterRate()))))
 {
+    m_line.setUser(this);
+}
+
+RequestCore::~RequestCore()
+{
+    cancel();
+    m_line.setUser(nullptr);
 }
 
 bool RequestCore::start(const Request& request, Done done)
@@ -34,7 +34,7 @@ bool RequestCore::start(const Request& request, Done done)
         return false;
     }
     m_request = request;
-    m_expected = expectationFor(request.frame);
+    m_expected = rtu::expectedReply(request.frame);
     m_done = std::move(done);
     // Emptied, not replaced: a poll then allocates nothing for its result.
     m_result.outcome = Outcome::TimedOut;
@@ -43,6 +43,7 @@ bool RequestCore::start(const Request& request, Done done)
     m_result.attempts.clear();
     m_result.replyTime = std::chrono::nanoseconds(0);
     m_result.portError.clear();
+    m_result.refused = {};
     m_attemptsLeft = 1 + std::max(0, request.retries);
     sendAttempt();
     return true;
@@ -50,82 +51,74 @@ bool RequestCore::start(const Request& request, Done done)
 
 void RequestCore::cancel()
 {
-    stopResting();
-    stopSilence();
-    stopTimeout();
+    m_line.cancelWake();
+    m_wakeAt.reset();
+    m_line.expectBytes(0);
     m_held.clear();
+    m_silenceAt.reset();
     m_done = nullptr;
 }
 
 void RequestCore::sendAttempt()
 {
     --m_attemptsLeft;
+    ++m_attempt;
     m_held.clear();
-    if (!restsBetweenBytes()) {
-        wakeAfter(bytesStillDue());
-    }
-    const auto frame = m_request.frame;
-    const auto attempt = ++m_attempt;
-    m_sentAt = Clock::now();
-    tap(Traffic::Kind::Sent, frame);
-    writeFrame(frame);
-    // A port that fails on the write has ended this attempt already, and its
-    // `done` may have started the next request.
-    if (attempt == m_attempt && busy()) {
-        armTimeout(m_request.timeout + m_wireTime);
-    }
+    m_silenceAt.reset();
+    // Before the write: a line that waits for this many bytes must be told
+    // before the reply can begin.
+    m_line.expectBytes(bytesStillDue());
+    m_sentAt = m_line.send(m_request.frame);
+    tap(Traffic::Kind::Sent, m_request.frame, m_sentAt);
+    m_timeoutAt = m_sentAt + m_wireTime + m_request.timeout;
+    askWake();
 }
 
-void RequestCore::writeFrame(std::span<const std::uint8_t> frame)
-{
-#ifdef Q_OS_UNIX
-    // Straight to the descriptor: QSerialPort's own write path would buffer
-    // the frame and wake the event loop once more to write it, and then again
-    // when the line can take more, a cost every poll would pay.
-    const ssize_t written = ::write(descriptor(), frame.data(), frame.size());
-    if (written == static_cast<ssize_t>(frame.size())) {
-        return;
-    }
-    frame = frame.subspan(written > 0 ? static_cast<std::size_t>(written) : 0);
-#endif
-    writeRest(frame);
-}
-
-void RequestCore::received(std::span<const std::uint8_t> bytes)
+void RequestCore::bytesArrived(std::span<const std::uint8_t> bytes, TimePoint readAt)
 {
     if (!busy()) {
         // Nobody asked: a late reply to a request given up, or noise.
         if (!bytes.empty()) {
-            tap(Traffic::Kind::Stray, bytes);
+            tap(Traffic::Kind::Stray, bytes, readAt);
         }
         return;
     }
-    m_lastByteAt = Clock::now();
+    m_lastByteAt = readAt;
     m_held.insert(m_held.end(), bytes.begin(), bytes.end());
-    cutFrames(false);
+    cutFrames(false, readAt);
 }
 
-void RequestCore::silenceDue()
+void RequestCore::wake(TimePoint now)
 {
     if (!busy()) {
         return;
     }
-    // The timer runs from the first byte of a pause-free run; it is not
-    // restarted for every byte that follows, which would cost a timer per
-    // byte on a slow line.
-    const auto quiet = Clock::now() - m_lastByteAt;
-    // A frame still short of the length it announces may be held up in a
-    // USB adapter (whose latency timer holds bytes for up to 16 ms): it gets
-    // the framer's longer hold before it counts as cut short.
-    const std::chrono::nanoseconds needed =
-        awaitingRest(m_expected, m_held)
-            ? std::max(m_gap, std::chrono::nanoseconds(rtu::RtuFramer::kIncompleteHoldNs))
-            : m_gap;
-    if (quiet < needed) {
-        armSilence(needed - quiet);
+    m_wakeAt.reset();
+    const auto attempt = m_attempt;
+    if (m_silenceAt && now >= *m_silenceAt) {
+        cutFrames(true, now);
+        if (attempt != m_attempt || !busy()) {
+            return;
+        }
+    }
+    if (now >= m_timeoutAt) {
+        // Bytes that came but never made a frame are a damaged reply, not
+        // silence.
+        const rtu::ReplyVerdict refused =
+            m_held.empty() ? rtu::ReplyVerdict{} : cutAtSilence(m_expected, m_held).refused;
+        endAttempt(m_held.empty() ? Outcome::TimedOut : Outcome::Damaged, m_held.size(), refused,
+                   now);
         return;
     }
-    cutFrames(true);
+    askWake();
+}
+
+void RequestCore::lineLost(const std::string& why)
+{
+    if (busy()) {
+        m_result.portError = QString::fromStdString(why);
+        endAttempt(Outcome::PortFailed, 0, {}, m_sentAt);
+    }
 }
 
 std::size_t RequestCore::bytesStillDue() const
@@ -138,163 +131,108 @@ std::size_t RequestCore::bytesStillDue() const
     return std::max<std::size_t>(due, 1);
 }
 
-void RequestCore::wakeAfter(std::size_t bytes)
-{
-#ifdef Q_OS_UNIX
-    // The terminal's VMIN: poll() reports the line readable only once this
-    // many bytes are in, so a reply trickling in at 9600 baud returns to the
-    // program once or twice instead of once a byte (the kernel still looks
-    // at every byte). It never holds back an answer: it asks for no more
-    // than the shortest answer still possible, and what stays short of it is
-    // caught by the time-out.
-    const auto wanted = static_cast<cc_t>(std::min<std::size_t>(bytes, 255));
-    const int line = descriptor();
-    if (wanted == m_wakeThreshold || line < 0) {
-        return;
-    }
-    termios settings{};
-    if (::tcgetattr(line, &settings) != 0) {
-        return;
-    }
-    settings.c_cc[VMIN] = wanted;
-    settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(line, TCSANOW, &settings) == 0) {
-        m_wakeThreshold = wanted;
-    }
-#else
-    Q_UNUSED(bytes);
-#endif
-}
-
-void RequestCore::cutFrames(bool silent)
+void RequestCore::cutFrames(bool silent, TimePoint at)
 {
     while (busy() && !m_held.empty()) {
         const Cut cut = silent ? cutAtSilence(m_expected, m_held) : cutArriving(m_expected, m_held);
         switch (cut.kind) {
-        case Cut::Kind::Incomplete:
-            // The rest cannot be in before its wire time: a driver that can
-            // leaves the line alone until then instead of waking for every
-            // byte of it, and the silence is judged when it looks again.
-            if (restsBetweenBytes()) {
-                stopSilence();
-                rest(static_cast<std::int64_t>(bytesStillDue()) *
-                     std::chrono::nanoseconds(m_characterTime));
-                return;
-            }
-            if (!silenceArmed()) {
-                armSilence(m_gap);
-            }
-            wakeAfter(bytesStillDue());
+        case Cut::Kind::Incomplete: {
+            const bool pending = rtu::lengthPending(rtu::Direction::Reply, m_held);
+            m_silenceAt =
+                m_lastByteAt + std::chrono::nanoseconds(rtu::silenceEndNs(m_timing, pending, 0));
+            m_line.expectBytes(bytesStillDue());
+            askWake();
             return;
+        }
         case Cut::Kind::Reply:
-            endAttempt(Outcome::Answered, cut.length);
+            endAttempt(Outcome::Answered, cut.length, {}, at);
             return;
         case Cut::Kind::Exception:
-            endAttempt(Outcome::Exception, cut.length);
+            endAttempt(Outcome::Exception, cut.length, {}, at);
             return;
         case Cut::Kind::Damaged:
-            endAttempt(Outcome::Damaged, cut.length);
+            endAttempt(Outcome::Damaged, cut.length, cut.refused, at);
             return;
-        case Cut::Kind::Stray: {
-            const auto end = m_held.begin() + static_cast<std::ptrdiff_t>(cut.length);
-            tap(Traffic::Kind::Stray, std::span(m_held).first(cut.length));
-            m_held.erase(m_held.begin(), end);
+        case Cut::Kind::Stray:
+            tap(Traffic::Kind::Stray, std::span(m_held).first(cut.length), at);
+            m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(cut.length));
             break;
         }
-        }
     }
-    stopSilence();
-}
-
-void RequestCore::drainLine()
-{
-    takeBuffered(m_held);
-#ifdef Q_OS_UNIX
-    // Bytes short of the wake-up threshold are still in the terminal.
-    std::uint8_t chunk[256];
-    for (ssize_t n; (n = ::read(descriptor(), chunk, sizeof chunk)) > 0;) {
-        m_held.insert(m_held.end(), chunk, chunk + n);
-    }
-#endif
-}
-
-void RequestCore::timeoutDue()
-{
-    if (busy()) {
-        drainLine();
-        // Bytes that came but never made a frame are a damaged reply, not
-        // silence.
-        endAttempt(m_held.empty() ? Outcome::TimedOut : Outcome::Damaged, m_held.size());
+    if (busy() && m_silenceAt) {
+        m_silenceAt.reset();
+        askWake();
     }
 }
 
-void RequestCore::portFailed(const QString& why)
+void RequestCore::endAttempt(Outcome outcome, std::size_t replyLength,
+                             const rtu::ReplyVerdict& refused, TimePoint at)
 {
-    if (busy()) {
-        m_result.portError = why;
-        endAttempt(Outcome::PortFailed, 0);
-    }
-}
-
-void RequestCore::restedInVain()
-{
-    // Nothing came while the line was left alone: the quiet since the last
-    // byte decides, as for any pause.
-    silenceDue();
-}
-
-void RequestCore::endAttempt(Outcome outcome, std::size_t replyLength)
-{
-    stopResting();
-    stopSilence();
-    stopTimeout();
-    const auto now = Clock::now();
     const auto piece = std::span<const std::uint8_t>(m_held).first(replyLength);
     m_result.attempts.push_back(outcome);
     switch (outcome) {
     case Outcome::Answered:
-        tap(Traffic::Kind::Reply, piece);
+        tap(Traffic::Kind::Reply, piece, at);
         break;
     case Outcome::Exception:
-        tap(Traffic::Kind::Exception, piece);
+        tap(Traffic::Kind::Exception, piece, at);
         m_result.exceptionCode = piece[2];
         break;
     case Outcome::Damaged:
-        tap(Traffic::Kind::Damaged, piece);
+        tap(Traffic::Kind::Damaged, piece, at);
         break;
     case Outcome::TimedOut:
-        tap(Traffic::Kind::TimedOut, piece);
+        tap(Traffic::Kind::TimedOut, piece, at);
         break;
     case Outcome::PortFailed:
         break;
     }
+    // What came with the reply, after its end, answers nothing.
+    if (const auto after = std::span<const std::uint8_t>(m_held).subspan(replyLength);
+        !after.empty()) {
+        tap(Traffic::Kind::Stray, after, at);
+    }
 
-    const bool retry = (outcome == Outcome::Damaged || outcome == Outcome::TimedOut) &&
-                       m_attemptsLeft > 0 && busy();
+    const bool retry =
+        (outcome == Outcome::Damaged || outcome == Outcome::TimedOut) && m_attemptsLeft > 0;
     if (retry) {
         m_held.clear();
         // What is still on its way belongs to the attempt given up.
-        discardInput();
+        m_line.discardInput();
         sendAttempt();
         return;
     }
     m_result.outcome = outcome;
     m_result.reply.assign(piece.begin(), piece.end());
+    m_result.refused = refused;
+    m_result.replyTime = at - m_sentAt;
     m_held.clear();
-    m_result.replyTime = now - m_sentAt;
-    if (!busy()) {
-        return;
-    }
+    m_silenceAt.reset();
+    m_line.cancelWake();
+    m_wakeAt.reset();
+    m_line.expectBytes(0);
     // Cleared before the call, so that `done` can start the next request.
     Done done = std::move(m_done);
     m_done = nullptr;
     done(m_result);
 }
 
-void RequestCore::tap(Traffic::Kind kind, std::span<const std::uint8_t> bytes)
+void RequestCore::askWake()
+{
+    TimePoint at = m_timeoutAt;
+    if (m_silenceAt && *m_silenceAt < at) {
+        at = *m_silenceAt;
+    }
+    if (m_wakeAt != at) {
+        m_wakeAt = at;
+        m_line.wakeAt(at);
+    }
+}
+
+void RequestCore::tap(Traffic::Kind kind, std::span<const std::uint8_t> bytes, TimePoint at)
 {
     if (m_tap) {
-        m_tap({kind, {bytes.begin(), bytes.end()}, Clock::now()});
+        m_tap({kind, {bytes.begin(), bytes.end()}, at});
     }
 }
 

@@ -1,41 +1,35 @@
 #pragma once
 
 #include "bus/RequestCore.h"
+#include "bus/SerialPortLine.h"
 
 #include <QObject>
-#include <QTimer>
 
 class QSerialPort;
 
 namespace bus {
 
-// The request core on an open QSerialPort, driven by its signals and two
-// timers on Qt's event loop. Nothing blocks and no event loop is nested, so
-// it runs in a window's thread.
-class RequestEngine : public QObject, public RequestCore
+// The request core on an open QSerialPort, on Qt's event loop, as one object
+// a window owns and may delete later (from within a request's `done`, say).
+// The port outlives it.
+class RequestEngine : public QObject
 {
     Q_OBJECT
 
 public:
     RequestEngine(QSerialPort& port, int baud, QObject* parent = nullptr);
-    ~RequestEngine() override;
+
+    bool start(const Request& request, RequestCore::Done done)
+    {
+        return m_core.start(request, std::move(done));
+    }
+    void cancel() { m_core.cancel(); }
+    bool busy() const { return m_core.busy(); }
+    void setTap(RequestCore::Tap tap) { m_core.setTap(std::move(tap)); }
 
 private:
-    void onError();
-
-    int descriptor() const override;
-    void armSilence(std::chrono::nanoseconds after) override;
-    void stopSilence() override;
-    bool silenceArmed() const override;
-    void armTimeout(std::chrono::nanoseconds after) override;
-    void stopTimeout() override;
-    void takeBuffered(std::vector<std::uint8_t>& into) override;
-    void writeRest(std::span<const std::uint8_t> rest) override;
-    void discardInput() override;
-
-    QSerialPort& m_port;
-    QTimer m_silence;
-    QTimer m_timeout;
+    SerialPortLine m_line;
+    RequestCore m_core;
 };
 
 } // namespace bus

@@ -1,8 +1,9 @@
 #include "cli/Commands.h"
 
 #include "bus/LineOpening.h"
-#include "cli/LineEngine.h"
+#include "bus/RequestCore.h"
 #include "cli/Loop.h"
+#include "cli/PortLine.h"
 #include "cli/Records.h"
 #include "cli/StopSignal.h"
 #include "link/FrameMeaning.h"
@@ -856,7 +857,8 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     }
 
     Loop loop;
-    LineEngine engine(loop, line, invocation.baud);
+    const std::unique_ptr<bus::Line> serial = portLine(loop, line, invocation.baud);
+    bus::RequestCore engine(*serial);
     TrafficLines trafficLines;
     if (invocation.verbose) {
         engine.setTap([&](const bus::Traffic& traffic) { trafficLines.show(traffic); });

@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
-#ifdef Q_OS_LINUX
+// WX_CLI_QT_LOOP asks for Qt's event loop where epoll is at hand too, as
+// where there is none (Windows): the tests build the loop and the line that
+// way as well, so that both ways are tried here.
+#if defined(Q_OS_LINUX) && !defined(WX_CLI_QT_LOOP)
 // A plain blocking loop over epoll(7). Qt's event loop costs some 25 µs a
 // wake over a blocking program (building its poll set, timer bookkeeping,
 // event objects and signal dispatch), and a poll wakes the program twice:

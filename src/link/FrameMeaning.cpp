@@ -212,18 +212,6 @@ std::string headWords(Direction direction, std::span<const std::uint8_t> frame)
            station(frame[0]);
 }
 
-// A frame of a kind with a length, of which too few bytes came to tell it
-// (a multiple write without its byte count, a read reply without its own).
-bool lengthStillToCome(Direction direction, std::span<const std::uint8_t> frame)
-{
-    if (frame.size() < 2 || frame.size() >= 7) {
-        return false;
-    }
-    std::vector<std::uint8_t> padded(frame.begin(), frame.end());
-    padded.resize(7, 0);
-    return frameLength(direction, padded).has_value();
-}
-
 CrcVerdict checkCrc(std::span<const std::uint8_t> frame)
 {
     CrcVerdict verdict;
@@ -245,66 +233,6 @@ CrcVerdict checkCrc(std::span<const std::uint8_t> frame)
 }
 
 } // namespace
-
-std::optional<std::size_t> frameLength(Direction direction, std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() < 2) {
-        return std::nullopt;
-    }
-    const std::uint8_t function = bytes[1];
-    if (isAddressQuery(bytes)) {
-        // The query is an ordinary eight-byte request; the sensor's reply
-        // carries a byte count of 1 and the address.
-        if (direction == Direction::Request) {
-            return 8;
-        }
-        if (bytes.size() < 3) {
-            return std::nullopt;
-        }
-        return bytes[2] == 0x01   ? 6
-               : bytes[2] == 0x02 ? std::optional<std::size_t>(8)
-                                  : std::nullopt;
-    }
-    if (direction == Direction::Request) {
-        switch (function) {
-        case 0x01:
-        case 0x02:
-        case 0x03:
-        case 0x04:
-        case 0x05:
-        case 0x06:
-            return 8;
-        case 0x0F:
-        case 0x10:
-            if (bytes.size() < 7) {
-                return std::nullopt;
-            }
-            return 9 + std::size_t{bytes[6]};
-        default:
-            return std::nullopt;
-        }
-    }
-    if ((function & kExceptionBit) != 0) {
-        return 5;
-    }
-    switch (function) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-        if (bytes.size() < 3) {
-            return std::nullopt;
-        }
-        return 5 + std::size_t{bytes[2]};
-    case 0x05:
-    case 0x06:
-    case 0x0F:
-    case 0x10:
-        return 8;
-    default:
-        return std::nullopt;
-    }
-}
 
 std::string exceptionName(std::uint8_t code)
 {

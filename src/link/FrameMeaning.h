@@ -1,27 +1,13 @@
 #pragma once
 
+#include "link/FrameEnd.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 namespace rtu {
-
-// Which way a frame travelled, seen from the tool: requests go to the
-// sensor, replies come back.
-enum class Direction
-{
-    Request,
-    Reply,
-};
-
-// The length a frame must have, from its first bytes: a request is 8 bytes
-// (9 plus its byte count for the multiple writes), a read reply 5 plus its
-// byte count, a write's echo 8, an exception 5, the address reply
-// FA 25 01 addr CRC 6. Empty while too few bytes are known to tell, or for a
-// function whose frames have no length of their own.
-std::optional<std::size_t> frameLength(Direction direction, std::span<const std::uint8_t> bytes);
 
 enum class CrcStatus
 {

@@ -1,33 +1,25 @@
 #include "link/RtuFramer.h"
 
 #include "link/Crc16.h"
-#include "link/LineTiming.h"
 
 #include <algorithm>
 
 namespace rtu {
 
-RtuFramer::RtuFramer(int baud, Direction direction, std::int64_t incompleteHoldNs)
-    : m_baud(baud), m_direction(direction), m_holdNs(incompleteHoldNs),
-      m_gapNs(interFrameGapNs(baud)), m_characterNs(characterTimeNs(baud))
+RtuFramer::RtuFramer(int baud, Direction direction)
+    : m_baud(baud), m_direction(direction), m_timing(frameTiming(baud))
 {
 }
 
 void RtuFramer::setBaud(int baud)
 {
     m_baud = baud;
-    m_gapNs = interFrameGapNs(baud);
-    m_characterNs = characterTimeNs(baud);
+    m_timing = frameTiming(baud);
 }
 
-std::int64_t RtuFramer::silenceNeededNs() const
+bool RtuFramer::lengthPending() const
 {
-    // A frame in step that is not complete, or whose first bytes have not yet
-    // told its length, may be waiting behind an adapter's latency timer.
-    if (m_inStep && (!m_length || m_frame.bytes.size() < *m_length)) {
-        return std::max(m_gapNs, m_holdNs);
-    }
-    return m_gapNs;
+    return m_inStep && rtu::lengthPending(m_direction, m_frame.bytes);
 }
 
 void RtuFramer::push(std::span<const std::uint8_t> bytes, std::int64_t atNs,
@@ -36,16 +28,9 @@ void RtuFramer::push(std::span<const std::uint8_t> bytes, std::int64_t atNs,
     if (bytes.empty()) {
         return;
     }
-    if (open()) {
-        // The chunk's bytes took their wire time to arrive before `atNs`;
-        // the silence is what lies between them and the open frame's end.
-        const std::int64_t firstByteEnd =
-            atNs - static_cast<std::int64_t>(bytes.size() - 1) * m_characterNs;
-        const std::int64_t silence = firstByteEnd - m_characterNs - m_frame.lastNs;
-        if (silence >= silenceNeededNs()) {
-            close(ReceivedFrame::Cut::Silence, out);
-            m_inStep = true;
-        }
+    if (open() && cameAfterSilence(m_timing, lengthPending(), m_frame.lastNs, bytes.size(), atNs)) {
+        close(ReceivedFrame::Cut::Silence, out);
+        m_inStep = true;
     }
     for (std::uint8_t byte : bytes) {
         if (!open()) {
@@ -56,10 +41,6 @@ void RtuFramer::push(std::span<const std::uint8_t> bytes, std::int64_t atNs,
         m_frame.lastNs = atNs;
         if (m_inStep && !m_length) {
             m_length = frameLength(m_direction, m_frame.bytes);
-            if (!m_length && m_frame.bytes.size() >= 3) {
-                // A function whose frames have no length: silence decides.
-                m_inStep = false;
-            }
         }
         if (m_inStep && m_length && m_frame.bytes.size() >= std::min(*m_length, kMaxFrame)) {
             const bool whole = crcMatches(m_frame.bytes);
@@ -77,9 +58,7 @@ void RtuFramer::push(std::span<const std::uint8_t> bytes, std::int64_t atNs,
 
 void RtuFramer::poll(std::int64_t nowNs, std::vector<ReceivedFrame>& out)
 {
-    // A character that has begun but not yet ended is not read yet: the line
-    // is surely silent only up to one character time before `nowNs`.
-    if (open() && nowNs - m_characterNs - m_frame.lastNs >= silenceNeededNs()) {
+    if (open() && nowNs >= silenceEndNs(m_timing, lengthPending(), m_frame.lastNs)) {
         close(ReceivedFrame::Cut::Silence, out);
         m_inStep = true;
     }
@@ -98,7 +77,7 @@ std::optional<std::int64_t> RtuFramer::deadlineNs() const
     if (!open()) {
         return std::nullopt;
     }
-    return m_frame.lastNs + m_characterNs + silenceNeededNs();
+    return silenceEndNs(m_timing, lengthPending(), m_frame.lastNs);
 }
 
 void RtuFramer::close(ReceivedFrame::Cut cut, std::vector<ReceivedFrame>& out)

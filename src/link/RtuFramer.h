@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/FrameMeaning.h"
+#include "link/FrameEnd.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,27 +27,22 @@ struct ReceivedFrame
     Cut cut = Cut::Length;
 };
 
-// Cuts received bytes into frames the way Modbus RTU does.
+// Cuts received bytes into frames the way Modbus RTU does, by the rule of
+// FrameEnd.h, with nothing known of the requests they answer: the line
+// monitor's view.
 //
-// A frame ends when the line has been silent for 3.5 character times at the
-// current rate. USB adapters deliver bytes in bursts (their latency timers
-// hold bytes for 1-16 ms), so silence alone cuts badly there: a frame whose
-// length follows from its first bytes is cut at that length, however the
-// bytes were spread in time, and waits for its missing bytes (and, before
-// its length is known, for the bytes that tell it) up to `incompleteHoldNs`
-// of silence. Only a frame of no length of its own is cut by 3.5 characters
-// of silence. A frame cut by length whose CRC fails means the cut may have been
-// wrong (noise, a lost byte): the bytes after it are then cut by silence
-// alone until the line has been silent once, which brings the framer back in
-// step. No frame grows beyond 256 bytes.
+// A frame whose length follows from its first bytes is cut at that length,
+// however the bytes were spread in time; a frame of no length of its own is
+// cut by the silence that ends it. A frame cut by length whose CRC fails
+// means the cut may have been wrong (noise, a lost byte): the bytes after it
+// are then cut by silence alone until the line has been silent once, which
+// brings the framer back in step.
 class RtuFramer
 {
 public:
-    static constexpr std::size_t kMaxFrame = 256;
-    static constexpr std::int64_t kIncompleteHoldNs = 20'000'000;
+    static constexpr std::size_t kMaxFrame = rtu::kMaxFrame;
 
-    explicit RtuFramer(int baud, Direction direction = Direction::Reply,
-                       std::int64_t incompleteHoldNs = kIncompleteHoldNs);
+    explicit RtuFramer(int baud, Direction direction = Direction::Reply);
 
     void setBaud(int baud);
     int baud() const { return m_baud; }
@@ -66,14 +61,14 @@ public:
     bool open() const { return !m_frame.bytes.empty(); }
 
 private:
-    std::int64_t silenceNeededNs() const;
+    // Whether the open frame may still be waiting for bytes of a length it
+    // announces: never once the framer is out of step.
+    bool lengthPending() const;
     void close(ReceivedFrame::Cut cut, std::vector<ReceivedFrame>& out);
 
     int m_baud;
     Direction m_direction;
-    std::int64_t m_holdNs;
-    std::int64_t m_gapNs;
-    std::int64_t m_characterNs;
+    FrameTiming m_timing;
     ReceivedFrame m_frame;
     std::optional<std::size_t> m_length; // of the open frame, once its bytes tell
     bool m_inStep = true;

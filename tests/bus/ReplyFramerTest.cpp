@@ -62,7 +62,7 @@ class ReplyFramerCut : public testing::TestWithParam<CutCase>
 TEST_P(ReplyFramerCut, DividesTheBuffer)
 {
     const CutCase& c = GetParam();
-    const auto expected = bus::expectationFor(rtu::queryFrame(1, 0x03, 0, 1));
+    const auto expected = rtu::expectedReply(rtu::queryFrame(1, 0x03, 0, 1));
     const Cut cut =
         c.silent ? bus::cutAtSilence(expected, c.held) : bus::cutArriving(expected, c.held);
     EXPECT_EQ(cut.kind, c.kind);
@@ -70,28 +70,5 @@ TEST_P(ReplyFramerCut, DividesTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, ReplyFramerCut, testing::ValuesIn(kCuts));
-
-TEST(ReplyFramer, ExpectsTheLengthEachRequestIsAnsweredWith)
-{
-    const struct
-    {
-        rtu::RequestFrame request;
-        std::uint8_t station;
-        std::uint8_t function;
-        std::size_t length;
-    } rows[] = {
-        {rtu::queryFrame(7, 0x04, 0, 24), 7, 0x04, 53},
-        {rtu::parameterReadFrame(2, 0x03, 5), 2, 0x03, 7},
-        {rtu::parameterWriteFrame(2, 4, 1000), 2, 0x06, 8},
-        {rtu::addressChangeFrame(1, 5), 1, 0x06, 8},
-        {rtu::addressReadFrame(), 0xFA, 0x25, 6},
-    };
-    for (const auto& row : rows) {
-        const auto expected = bus::expectationFor(row.request);
-        EXPECT_EQ(expected.station, row.station);
-        EXPECT_EQ(expected.function, row.function);
-        EXPECT_EQ(expected.length, row.length);
-    }
-}
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "bus/RequestEngine.h"
 #include "link/Crc16.h"
 #include "link/RequestFrame.h"
+#include "support/HexBytes.h"
+#include "support/ReplyCases.h"
 
 #include <QSerialPort>
 #include <QTest>
@@ -113,7 +115,7 @@ const EngineCase kCases[] = {
 
 // The engine on a real pseudo-terminal, with the test playing the sensor on
 // the master side.
-class RequestEngineLine : public testing::TestWithParam<EngineCase>
+class EngineOnPty : public testing::Test
 {
 protected:
     void SetUp() override
@@ -160,6 +162,10 @@ protected:
     std::vector<bus::Traffic> m_traffic;
 };
 
+class RequestEngineLine : public EngineOnPty, public testing::WithParamInterface<EngineCase>
+{
+};
+
 TEST_P(RequestEngineLine, EndsEachAttemptAsTheLineSays)
 {
     const EngineCase& c = GetParam();
@@ -200,9 +206,48 @@ TEST_P(RequestEngineLine, EndsEachAttemptAsTheLineSays)
 
 INSTANTIATE_TEST_SUITE_P(Answers, RequestEngineLine, testing::ValuesIn(kCases));
 
+class RequestEngineReplies : public EngineOnPty, public testing::WithParamInterface<ReplyCase>
+{
+};
+
+// Every reply of the shared table, on a real line, comes out as its verdict
+// says: a byte count that does not answer the request is refused even when
+// its CRC checks.
+TEST_P(RequestEngineReplies, TakeOnlyWhatAnswersTheRequest)
+{
+    const ReplyCase& c = GetParam();
+    const auto request = hex(c.request);
+    rtu::RequestFrame frame{};
+    std::copy_n(request.begin(), frame.size(), frame.begin());
+    std::optional<bus::Result> result;
+    ASSERT_TRUE(m_engine->start({frame, 100ms, 0}, [&](const bus::Result& r) { result = r; }));
+    EXPECT_EQ(heard(), request);
+    m_pty.write(hex(c.reply));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    switch (c.verdict) {
+    case ReplyCase::Verdict::Taken:
+        EXPECT_EQ(result->outcome, Outcome::Answered);
+        EXPECT_EQ(result->reply, hex(c.reply));
+        break;
+    case ReplyCase::Verdict::Exception:
+        EXPECT_EQ(result->outcome, Outcome::Exception);
+        EXPECT_EQ(result->exceptionCode, c.value);
+        break;
+    case ReplyCase::Verdict::Refused:
+        EXPECT_EQ(result->outcome, Outcome::Damaged);
+        break;
+    case ReplyCase::Verdict::NotOurs:
+        EXPECT_EQ(result->outcome, Outcome::TimedOut);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RequestEngineReplies, testing::ValuesIn(replyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The time-out counts from the request's departure, and its reply time is
 // taken from the same moment.
-TEST_F(RequestEngineLine, TimesOutAfterItsTimeAndNotBefore)
+TEST_F(EngineOnPty, TimesOutAfterItsTimeAndNotBefore)
 {
     const auto started = std::chrono::steady_clock::now();
     std::optional<bus::Result> result;
@@ -214,7 +259,7 @@ TEST_F(RequestEngineLine, TimesOutAfterItsTimeAndNotBefore)
 }
 
 // `done` may start the next request at once, as a scan does.
-TEST_F(RequestEngineLine, NextRequestFromDone)
+TEST_F(EngineOnPty, NextRequestFromDone)
 {
     std::vector<Outcome> outcomes;
     std::function<void(const bus::Result&)> again = [&](const bus::Result& r) {

@@ -1,5 +1,6 @@
 #include "link/ReplyDecoder.h"
 #include "support/HexBytes.h"
+#include "support/ReplyCases.h"
 
 #include "link/RequestFrame.h"
 
@@ -383,5 +384,45 @@ TEST(DecodeReply, NeverReadsPastTheBytesReceived)
         }
     }
 }
+
+class DecodeSharedReplies : public ::testing::TestWithParam<ReplyCase>
+{
+};
+
+// The window's decoder on the replies every path must agree on: it takes
+// only the reply to the request, with register 0 as sent; an exception is
+// fewer bytes than a measurement needs (the window shows it as a reply cut
+// short); the others are refused with a reason.
+TEST_P(DecodeSharedReplies, TakesOnlyWhatAnswersTheRequest)
+{
+    const ReplyCase& c = GetParam();
+    const auto request = hex(c.request);
+    const int replyLen = 5 + 2 * request[5];
+    const rtu::DecodedReply out =
+        rtu::decodeReply(ReplyKind::Measurement, replyLen, hex(c.reply), request);
+    if (c.verdict == ReplyCase::Verdict::Taken) {
+        EXPECT_EQ(out.refused.fault, ReplyFault::None);
+        ASSERT_FALSE(out.registers.empty());
+        EXPECT_EQ(out.registers.front().value, c.value);
+        return;
+    }
+    EXPECT_TRUE(out.registers.empty());
+    EXPECT_FALSE(out.green);
+    switch (c.verdict) {
+    case ReplyCase::Verdict::Exception:
+        EXPECT_EQ(out.refused.fault, ReplyFault::Short);
+        break;
+    case ReplyCase::Verdict::NotOurs:
+        EXPECT_TRUE(out.refused.fault == ReplyFault::Station ||
+                    out.refused.fault == ReplyFault::Function);
+        break;
+    default:
+        EXPECT_NE(out.refused.fault, ReplyFault::None);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, DecodeSharedReplies, ::testing::ValuesIn(replyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
