@@ -1,6 +1,8 @@
 #include "bus/SerialPortLine.h"
 
 #include "bus/RequestCore.h"
+#include "serial/LineLoss.h"
+#include "serial/SerialErrorText.h"
 
 #include <QSerialPort>
 
@@ -39,14 +41,41 @@ void SerialPortLine::onError()
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
         return;
     }
-    const bool lost = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
-                      error == QSerialPort::WriteError;
-    const QString why = m_port.errorString();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        // The port's own error cannot tell a read that found nothing from a
+        // line that went away (see LineLoss.h): the line itself is asked.
+        const std::optional<int> gone =
+            lostLineReason(error, lineStateOf(m_port.handle(), devicePath(), systemInventory()));
+        m_port.clearError();
+        if (!gone) {
+            // The port stops reading after a resource error; a read of its
+            // buffer starts it again.
+            const QByteArray bytes = m_port.readAll();
+            deliver({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                     static_cast<std::size_t>(bytes.size())});
+            return;
+        }
+        m_why = serialSystemReason(*gone).toStdString();
+        reportLoss();
+        return;
+    }
+    const QString why = serialPortReason(error, m_port.errorString());
     m_port.clearError();
-    if (lost) {
+    if (error == QSerialPort::WriteError) {
         m_why = why.toStdString();
         reportLoss();
     }
+}
+
+QString SerialPortLine::devicePath() const
+{
+#ifdef Q_OS_UNIX
+    // Qt names a port by its path below /dev ("ttyUSB0", "pts/3").
+    const QString name = m_port.portName();
+    return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
+#else
+    return m_port.portName();
+#endif
 }
 
 void SerialPortLine::reportLoss()

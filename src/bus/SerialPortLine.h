@@ -35,6 +35,8 @@ public:
 private:
     void onError();
     void reportLoss();
+    // Where the open port's device is, for asking whether it is still there.
+    QString devicePath() const;
     void onWake();
     // Hands over what the port has buffered and what the terminal holds
     // below its VMIN.

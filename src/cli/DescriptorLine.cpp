@@ -3,6 +3,7 @@
 #ifdef WX_CLI_PLAIN_LOOP
 
 #include "link/LineTiming.h"
+#include "serial/SerialErrorText.h"
 
 #include <QSerialPort>
 
@@ -118,7 +119,7 @@ void DescriptorLine::lose(int error)
 void DescriptorLine::reportLoss()
 {
     if (m_user != nullptr) {
-        m_user->lineLost(qt_error_string(m_failure).toStdString());
+        m_user->lineLost(serialSystemReason(m_failure).toStdString());
     }
 }
 

@@ -8,11 +8,15 @@
 #include "support/ReplyCases.h"
 
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -276,5 +280,54 @@ TEST_F(EngineOnPty, NextRequestFromDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 3; }, 5000));
     EXPECT_EQ(outcomes, std::vector<Outcome>(3, Outcome::Answered));
 }
+
+// After a read of the line that found nothing, Qt Serial Port reports an error
+// carrying whatever errno an earlier call left. A notifier of the test's own,
+// registered before the port's and so dispatched first, empties the line
+// each time it turns readable and plants such an errno: the request must
+// still wait for its reply, not end as if the cable had been pulled.
+class EmptiedLine : public EngineOnPty, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EmptiedLine, IsNoLostLineAndTheReplyIsTaken)
+{
+    m_engine.reset();
+    m_port.close();
+    const int own = ::open(m_pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    int emptied = 0;
+    bool emptying = true;
+    QSocketNotifier readable(own, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+        if (emptying) {
+            ::tcflush(own, TCIFLUSH);
+            ++emptied;
+            errno = GetParam();
+        }
+    });
+    ASSERT_FALSE(bus::openLine(m_port, QString::fromStdString(m_pty.slavePath()), 4800));
+    m_engine.emplace(m_port, 4800);
+
+    std::optional<bus::Result> result;
+    m_engine->start({rtu::queryFrame(1, 0x03, 0, 1), 5000ms, 0},
+                    [&](const bus::Result& r) { result = r; });
+    heard();
+    for (int burst = 0; burst < 5; ++burst) {
+        const int before = emptied;
+        m_pty.write(Bytes(4095, 0x55));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return emptied > before; }, 2000));
+    }
+    emptying = false;
+    m_pty.write(kReply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 6000));
+    EXPECT_EQ(result->outcome, Outcome::Answered) << result->portError.toStdString();
+    ::close(own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StaleErrors, EmptiedLine, testing::Values(EAGAIN, EINTR, EIO), [](const auto& info) {
+        return std::string(info.param == EAGAIN ? "EAGAIN" : info.param == EINTR ? "EINTR" : "EIO");
+    });
 
 } // namespace
