@@ -51,6 +51,13 @@ public:
     // Every station's address, the first station's first.
     std::vector<std::uint8_t> addresses() const;
     void setDirection(std::optional<std::uint16_t> direction) { m_fixedDirection = direction; }
+    // Reads of register 0 take these values in turn, over and over; empty
+    // goes back to the fixed or wandering direction.
+    void setDirections(std::vector<std::uint16_t> directions)
+    {
+        m_directions = std::move(directions);
+        m_nextDirection = 0;
+    }
     // Reads reaching register `limit` or beyond are refused; 0 refuses none.
     void setRegisterLimit(std::uint16_t limit) { m_registerLimit = limit; }
 
@@ -75,6 +82,8 @@ private:
 
     std::vector<Station> m_stations; // never empty
     std::optional<std::uint16_t> m_fixedDirection;
+    std::vector<std::uint16_t> m_directions;
+    std::size_t m_nextDirection = 0;
     std::uint16_t m_registerLimit = 0;
     std::minstd_rand m_random;
 };
