@@ -205,6 +205,7 @@ TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
             ASSERT_EQ(lines.size(), 1U) << result.out;
             const QJsonObject object = json(lines[0]);
             EXPECT_EQ(object["direction"].toDouble(), 123.4);
+            EXPECT_EQ(object["status"].toString(), "ok");
             EXPECT_EQ(object["station"].toInt(), c.station);
             const QJsonArray values = object["registers"].toArray();
             ASSERT_EQ(static_cast<std::size_t>(values.size()), c.registers.size());
@@ -214,14 +215,15 @@ TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
         } else {
             const auto rows = readings::parseCsv(result.out);
             ASSERT_EQ(rows.size(), 2U) << result.out;
-            std::vector<std::string> header{"station", "function", "direction"};
+            std::vector<std::string> header{"station", "function", "status", "direction"};
             for (std::size_t i = 0; i < c.registers.size(); ++i) {
                 header.push_back("register" + std::to_string(i));
             }
             EXPECT_EQ(rows[0], header);
-            EXPECT_EQ(rows[1][2], "123.4");
+            EXPECT_EQ(rows[1][2], "ok");
+            EXPECT_EQ(rows[1][3], "123.4");
             for (std::size_t i = 0; i < c.registers.size(); ++i) {
-                EXPECT_TRUE(same(c.registers[i], std::stoll(rows[1][3 + i]))) << rows[1][3 + i];
+                EXPECT_TRUE(same(c.registers[i], std::stoll(rows[1][4 + i]))) << rows[1][4 + i];
             }
         }
     }
@@ -257,8 +259,8 @@ TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
     const CliRun csvRun = run(
         {"watch", "--interval-ms", "50", "--count", "3", "--format", "csv", "--registers", "2"});
     ASSERT_EQ(csvRun.exitCode, 0) << csvRun.err;
-    // A byte order mark first, for spreadsheet programs.
-    EXPECT_TRUE(csvRun.out.starts_with(readings::kUtf8Bom));
+    // The header first; a byte order mark only starts a file of its own.
+    EXPECT_TRUE(csvRun.out.starts_with("time,seq,"));
     const auto rows = readings::parseCsv(csvRun.out);
     ASSERT_EQ(rows.size(), 4U) << csvRun.out;
     EXPECT_EQ(rows[0],
@@ -309,7 +311,9 @@ TEST_F(CliSensor, SlowWatchLinesReachAPipeBeforeTheNextPoll)
 }
 
 // An adapter pulled mid-watch: the program says so, sums up what it read and
-// ends with "no valid reply" instead of polling a dead line.
+// ends with the port's exit code, good readings before or not, instead of
+// polling a dead line. The request that failed on the port is not counted as
+// sent.
 TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
 {
     start();
@@ -320,10 +324,22 @@ TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->log().size() >= 6; }, 20000));
     m_sensor->dropLine();
     ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 3);
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains("串口出错")) << err.toStdString();
-    EXPECT_TRUE(err.contains("\"answered\":")) << err.toStdString();
+    EXPECT_TRUE(err.contains("出错")) << err.toStdString();
+    const QJsonObject summary = json(err.trimmed().split('\n').last().toStdString());
+    EXPECT_GE(summary["answered"].toInt(), 3);
+    EXPECT_EQ(summary["sent"].toInt(), summary["answered"].toInt() + summary["timeouts"].toInt() +
+                                           summary["bad_crc"].toInt() +
+                                           summary["bad_reply"].toInt() +
+                                           summary["exceptions"].toInt());
+    // The lines read, then what failed, for a script reading JSON.
+    const auto out = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n');
+    ASSERT_GE(out.size(), 4);
+    EXPECT_EQ(json(out[0].toStdString())["status"].toString(), "ok");
+    const QJsonObject error = json(out.last().toStdString());
+    EXPECT_EQ(error["error"].toString(), "port_lost");
+    EXPECT_EQ(error["exit_code"].toInt(), 3);
 }
 
 TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
