@@ -1,5 +1,6 @@
 #include "cli/Measurement.h"
 
+#include "link/Crc16.h"
 #include "link/HexText.h"
 
 namespace cli {
@@ -72,6 +73,15 @@ Measurement measure(const bus::Result& result, const rtu::RequestFrame& request,
     // What the request core calls damaged is looked at too: a frame it
     // turned down for its size is told apart from one spoilt on the line.
     out.refused = rtu::checkReadReply(5 + 2 * registers, result.reply, request);
+    const auto& reply = result.reply;
+    const bool shortOrSpoilt =
+        out.refused.fault == rtu::ReplyFault::Short || out.refused.fault == rtu::ReplyFault::Crc;
+    if (shortOrSpoilt && reply.size() >= 5 && rtu::crcMatches(reply) && reply[0] == request[0] &&
+        reply[1] == request[1]) {
+        // Whole and intact at a length of its own: the station answered
+        // with another count of bytes than asked for.
+        out.refused = {rtu::ReplyFault::ByteCount, 2 * registers, reply[2]};
+    }
     if (out.refused.fault != rtu::ReplyFault::None || result.outcome == Outcome::Damaged) {
         out.status = out.refused.fault == rtu::ReplyFault::None
                          ? Status::BadCrc

@@ -69,7 +69,17 @@ int sendFrame(const Invocation& invocation, QSerialPort& line, Printer& printer,
         return kPortUnavailable;
     }
     const std::int64_t sentAt = nowNs();
+    const std::int64_t wire =
+        rtu::wireTimeNs(static_cast<std::int64_t>(frame.size()), invocation.baud);
     if (frame[0] == 0) {
+        // Closing the port puts its old settings back at once: the frame
+        // must be on the wire, and past its silence, before the program
+        // ends.
+        const std::int64_t quietBy = sentAt + wire + rtu::interFrameGapNs(invocation.baud);
+        while (nowNs() < quietBy) {
+            line.waitForReadyRead(std::max(1, waitMs(quietBy)));
+            line.readAll();
+        }
         printer.print(record, text + "（广播帧：没有站会应答，不等应答）\n");
         printer.flush();
         return kDone;
@@ -78,8 +88,7 @@ int sendFrame(const Invocation& invocation, QSerialPort& line, Printer& printer,
     // The reply's first byte may come once the request has been on the wire
     // and the time-out has passed after that.
     const std::int64_t firstByteBy =
-        sentAt + rtu::wireTimeNs(static_cast<std::int64_t>(frame.size()), invocation.baud) +
-        std::chrono::nanoseconds(invocation.timeout).count();
+        sentAt + wire + std::chrono::nanoseconds(invocation.timeout).count();
     rtu::RtuFramer framer(invocation.baud, rtu::Direction::Reply);
     std::vector<rtu::ReceivedFrame> frames;
     while (frames.empty()) {

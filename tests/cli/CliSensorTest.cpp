@@ -550,20 +550,151 @@ TEST_F(CliSensor, PortThatCannotBeOpenedSaysWhy)
 }
 
 // With no --port the program takes the port and rate of comm.set in its own
-// folder, and COMn there by the window's rule.
+// folder, and COMn there by the window's rule. A port number the window's
+// serial component refuses is refused as --port refuses it; a rate the
+// sensor does not run at gives way to 9600, and the program says so.
 TEST_F(CliSensor, DefaultsToCommSetInItsFolder)
 {
     start({.direction = 1234, .lineRate = 19200});
     const auto program = m_folder.path() / "wx7140d";
     std::filesystem::copy_file(WX_CLI_PROGRAM, program);
-    std::ofstream(m_folder.path() / "comm.set", std::ios::binary) << "4,19200\r\n";
-    const CliRun result = runCli({"read"}, 60000, QString::fromStdString(program.string()));
+    const QString run = QString::fromStdString(program.string());
+    const auto commSet = [&](const char* content) {
+        std::ofstream(m_folder.path() / "comm.set", std::ios::binary) << content;
+    };
+    commSet("4,19200\r\n");
+    const CliRun result = runCli({"read"}, 60000, run);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "风向 123.4°\n");
+    EXPECT_EQ(result.err, "");
 
-    const CliRun named = runCli({"--port", "COM4", "--baud", "19200", "read"}, 60000,
-                                QString::fromStdString(program.string()));
+    const CliRun named = runCli({"--port", "COM4", "--baud", "19200", "read"}, 60000, run);
     EXPECT_EQ(named.out, "风向 123.4°\n") << named.err;
+
+    m_sensor->setLineRate(9600);
+    commSet("4,96000\r\n");
+    const CliRun badRate = runCli({"read"}, 60000, run);
+    EXPECT_EQ(badRate.exitCode, 0) << badRate.err;
+    EXPECT_EQ(badRate.out, "风向 123.4°\n");
+    EXPECT_NE(badRate.err.find("comm.set 的波特率 96000 无效"), std::string::npos) << badRate.err;
+    EXPECT_NE(badRate.err.find("按 9600 波特"), std::string::npos) << badRate.err;
+
+    commSet("300,9600\r\n");
+    const CliRun farPort = runCli({"read"}, 60000, run);
+    EXPECT_EQ(farPort.exitCode, 2) << farPort.err;
+    EXPECT_NE(farPort.err.find("comm.set：串口号 300 无效，应为 1 到 255"), std::string::npos)
+        << farPort.err;
+    const CliRun farNamed = runCli({"--port", "COM300", "read"}, 60000, run);
+    EXPECT_EQ(farNamed.exitCode, 2) << farNamed.err;
+    EXPECT_NE(farNamed.err.find("COM300 无效，应为 COM1 到 COM255"), std::string::npos)
+        << farNamed.err;
+    EXPECT_TRUE(requests().size() == 3) << "nothing sent for a port refused";
+}
+
+// A sensor slower than the time-out: what it sends after the request has
+// been given up and before the next one goes out is a late reply, never a
+// reading: counted in the summary, marked in -v, and said once with what to
+// do about it.
+TEST_F(CliSensor, LateRepliesAreCountedAndTold)
+{
+    start({.direction = 1234, .replyDelay = std::chrono::milliseconds(200)});
+    const std::vector<std::string> watch{"watch", "--count",      "3",  "--interval-ms",
+                                         "600",   "--timeout-ms", "100"};
+    auto verbose = watch;
+    verbose.push_back("-v");
+    const CliRun shown = run(verbose);
+    EXPECT_EQ(shown.exitCode, 1) << shown.err;
+    // The third is still on its way when the watch ends.
+    EXPECT_NE(shown.err.find("超时 3，晚到 2"), std::string::npos) << shown.err;
+    const auto marked = [](const std::string& err) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = err.find("接收（晚到", at)) != std::string::npos; ++at) {
+            ++n;
+        }
+        return n;
+    };
+    // Each piece the line gives is marked; two replies came.
+    EXPECT_GE(marked(shown.err), 2U) << shown.err;
+    const std::string hint = "应答晚于超时，请加大 --timeout-ms";
+    const auto first = shown.err.find(hint);
+    ASSERT_NE(first, std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find(hint, first + 1), std::string::npos) << "told once";
+    for (const std::string& line : CliRun{0, shown.out, {}}.lines()) {
+        EXPECT_NE(line.find("超时"), std::string::npos) << "a late reply is never a reading";
+    }
+
+    // Without -v the program watches for them only after a time-out. The
+    // last reply of the run before is let go first: it would otherwise be
+    // this run's first.
+    ASSERT_EQ(m_sensor->waitForLog(6, std::chrono::seconds(10)).size(), 6U);
+    auto quiet = watch;
+    quiet.insert(quiet.end(), {"--format", "json"});
+    const CliRun counted = run(quiet);
+    EXPECT_EQ(counted.exitCode, 1) << counted.err;
+    EXPECT_NE(counted.err.find(hint), std::string::npos) << counted.err;
+    EXPECT_NE(counted.err.find("\"late\":2"), std::string::npos) << counted.err;
+}
+
+// A frame of one's own goes out with its CRC appended, and the reply comes
+// back in hex with its meaning; a broadcast is not waited for.
+TEST_F(CliSensor, SendsAFrameOfOnesOwnAndShowsTheReply)
+{
+    start();
+    const CliRun text = run({"send", "01 03 00 00 00 01"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(requests(), std::vector<Bytes>{hex("01 03 00 00 00 01 84 0A")});
+    const auto lines = text.lines();
+    ASSERT_EQ(lines.size(), 2U) << text.out;
+    EXPECT_TRUE(lines[0].starts_with("发送  01 03 00 00 00 01 84 0A  请求：读保持寄存器 (03)"))
+        << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("接收  01 03 02 04 D2 ")) << lines[1];
+    EXPECT_NE(lines[1].find("风向 123.4°"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("；CRC 正确；"), std::string::npos) << lines[1];
+
+    const CliRun asJson = run({"send", "--format", "json", "01 04 00 05 00 01 21 CB", "--no-crc"});
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    const QJsonObject object = json(asJson.lines().at(0));
+    EXPECT_EQ(object["sent"].toString(), "01 04 00 05 00 01 21 CB");
+    EXPECT_EQ(object["reply"].toString(), "01 04 02 03 E8 B9 8E");
+    EXPECT_EQ(object["crc"].toString(), "正确");
+    EXPECT_TRUE(object["meaning"].toString().contains("1000"));
+    EXPECT_GT(object["reply_ms"].toDouble(), 0);
+
+    // The range coefficient written to every sensor on the line.
+    m_sensor->clearLog();
+    const CliRun broadcast = run({"send", "00 06 0A 05 01 F4"});
+    EXPECT_EQ(broadcast.exitCode, 0) << broadcast.err;
+    EXPECT_NE(broadcast.out.find("广播"), std::string::npos) << broadcast.out;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->rangeCoefficient() == 500; }, 5000));
+
+    const CliRun exception = run({"send", "01 05 00 00 FF 00"});
+    EXPECT_EQ(exception.exitCode, 4) << exception.err;
+    EXPECT_NE(exception.out.find("异常应答：非法功能 (01)"), std::string::npos) << exception.out;
+
+    const CliRun silent = run({"send", "09 03 00 00 00 01", "--timeout-ms", "100"});
+    EXPECT_EQ(silent.exitCode, 1) << silent.err;
+    EXPECT_NE(silent.err.find("send：无应答（超时 100 ms）"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.lines().size(), 1U) << silent.out;
+}
+
+// In a scan a late reply comes while the next station is asked: the station
+// counts as nobody there, as in the window's search, and the program says
+// which one answered too late and what to do about it.
+TEST_F(CliSensor, ScanTellsOfAStationAnsweringLate)
+{
+    start({.address = 2, .direction = 900, .replyDelay = std::chrono::milliseconds(150)});
+    const CliRun result = run({"scan", "--from", "1", "--to", "3", "--timeout-ms", "100"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(
+        result.err.find("站号 2 的应答晚于超时才到，按无应答计；应答晚于超时，请加大 --timeout-ms"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("1 个站的应答晚于超时，未计入"), std::string::npos) << result.err;
+
+    const CliRun patient = run({"scan", "--from", "1", "--to", "3", "--timeout-ms", "400"});
+    EXPECT_EQ(patient.exitCode, 0) << patient.err;
+    EXPECT_EQ(patient.out, "站号 2  风向 90.0°\n");
 }
 
 } // namespace
