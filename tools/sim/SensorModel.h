@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Protocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -33,7 +35,7 @@ public:
     static constexpr std::uint16_t kMinRange = 20;
     static constexpr std::uint16_t kMaxRange = 60000;
     static constexpr std::uint8_t kMaxAddress = 247;
-    static constexpr std::uint16_t kMaxDirection = 3599;
+    static constexpr std::uint16_t kMaxDirection = rtu::kHighestDirectionTenths;
 
     // `moreStations` are the addresses of further sensors on the same line.
     // Throws std::invalid_argument for an address outside 1 to 247 or one
