@@ -56,14 +56,19 @@ std::optional<std::string> OutputFile::open(const std::string& path, bool append
 {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
+    // Opened to append either way: a file to be replaced is emptied only
+    // when the first lines are written, so a run that has nothing to write
+    // (a port that will not open, a sensor that never answers) leaves the
+    // old one whole.
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) {
         return "无法打开：" + util::systemReason(errno != 0 ? errno : EIO);
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     m_new = !append || error || size == 0;
     m_size = m_new ? 0 : size;
+    m_emptyFirst = !append && !error && size > 0;
     m_file = file;
     m_path = path;
     m_terminal = false;
@@ -87,6 +92,15 @@ bool OutputFile::flush()
     }
     if (m_pending.empty()) {
         return true;
+    }
+    if (m_emptyFirst) {
+        m_emptyFirst = false;
+        std::error_code error;
+        std::filesystem::resize_file(m_path, 0, error);
+        if (error) {
+            fail(error.value(), 0);
+            return false;
+        }
     }
     errno = 0;
     const std::size_t written = std::fwrite(m_pending.data(), 1, m_pending.size(), m_file);

@@ -31,9 +31,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes to `path` instead, replacing it or, with `append`, after what
-    // it holds. The reason, in the window's language, when it cannot be
-    // opened.
+    // Writes to `path` instead, replacing it (once there is something to
+    // write) or, with `append`, after what it holds. The reason, in the
+    // window's language, when it cannot be opened.
     std::optional<std::string> open(const std::string& path, bool append);
 
     // Nothing was in it before this run: a CSV file then starts with its
@@ -65,6 +65,7 @@ private:
     std::string m_path; // empty: standard output
     bool m_terminal = false;
     bool m_new = true;
+    bool m_emptyFirst = false; // a file to replace, not yet emptied
     int m_error = 0;
     // What waits to be flushed, and where each of its lines ends in it.
     std::string m_pending;

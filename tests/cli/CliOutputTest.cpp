@@ -174,6 +174,12 @@ TEST_F(CliOutput, ByteOrderMarkAndHeaderOnlyWhereAFileStarts)
             EXPECT_EQ(contentOf(file), c.after) << c.name;
         }
     }
+    // A run that has nothing to write leaves the file it would replace whole.
+    writeFile(file, earlier);
+    const CliRun silent = runCli(on({"read", "--format", "csv", "--station", "9", "--timeout-ms",
+                                     "50", "--output", file.string()}));
+    EXPECT_EQ(silent.exitCode, 1) << silent.err;
+    EXPECT_EQ(contentOf(file), earlier);
     // Text and JSON never start with a byte order mark.
     const CliRun json = runCli(on({"read", "--format", "json", "--output", file.string()}));
     ASSERT_EQ(json.exitCode, 0) << json.err;
