@@ -1,9 +1,13 @@
 #include "cli/CommandLine.h"
 
+#include "cli/HelpText.h"
+#include "link/Crc16.h"
+#include "link/LineTiming.h"
 #include "link/Protocol.h"
 
 #include <algorithm>
 #include <charconv>
+#include <variant>
 
 namespace cli {
 
@@ -17,8 +21,10 @@ struct CommandName
 
 constexpr CommandName kCommands[] = {
     {"read", Command::Read},       {"watch", Command::Watch}, {"coefficient", Command::Coefficient},
-    {"address", Command::Address}, {"scan", Command::Scan},
+    {"address", Command::Address}, {"scan", Command::Scan},   {"send", Command::Send},
 };
+
+constexpr std::string_view kCommandList = "read、watch、coefficient、address、scan 或 send";
 
 std::string_view nameOf(Command command)
 {
@@ -30,8 +36,21 @@ std::string_view nameOf(Command command)
     return "?";
 }
 
+std::optional<Command> commandNamed(std::string_view name)
+{
+    for (const auto& entry : kCommands) {
+        if (entry.name == name) {
+            return entry.command;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<long long> integer(std::string_view text)
 {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
@@ -40,409 +59,656 @@ std::optional<long long> integer(std::string_view text)
     return value;
 }
 
-std::string rangeError(std::string_view option, std::string_view value, long long lowest,
-                       long long highest)
+std::string joined(std::span<const std::string> items, std::string_view last)
 {
-    return std::string(option) + "：" + std::string(value) + " 无效，应为 " +
-           std::to_string(lowest) + " 到 " + std::to_string(highest) + " 的整数";
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            out += i + 1 == items.size() ? last : "、";
+        }
+        out += items[i];
+    }
+    return out;
 }
 
-// Which commands take an option: every command, or the ones listed.
-struct KnownOption
+std::string commandList(std::span<const Command> commands)
 {
-    std::string_view name;
-    bool takesValue;
-    std::vector<Command> only; // empty: all commands
+    std::vector<std::string> names;
+    for (const Command command : commands) {
+        names.emplace_back(nameOf(command));
+    }
+    return joined(names, " 和 ");
+}
+
+Failure usage(std::string what, std::string why)
+{
+    return {"usage", std::move(what), std::move(why), kBadUsage};
+}
+
+// ---- the option table ---------------------------------------------------------
+
+enum class Kind
+{
+    Flag,   // no value
+    Number, // a whole number in [lowest, highest], or one of `choices`
+    Word,   // one of `words`
+    Text,   // any text `check` lets through
 };
 
-const std::vector<KnownOption>& knownOptions()
+struct Option
 {
-    static const std::vector<KnownOption> options = {
-        {"--port", true, {}},
-        {"--baud", true, {}},
-        {"--station", true, {}},
-        {"--format", true, {}},
-        {"--timeout-ms", true, {}},
-        {"--retries", true, {}},
-        {"-v", false, {}},
-        {"--verbose", false, {}},
-        {"--function", true, {}},
-        {"--registers", true, {Command::Read, Command::Watch}},
-        {"--interval-ms", true, {Command::Watch}},
-        {"--count", true, {Command::Watch}},
-        {"--duration", true, {Command::Watch}},
-        {"--from", true, {Command::Scan}},
-        {"--to", true, {Command::Scan}},
+    std::string_view name;
+    Kind kind;
+    // The commands that take it; empty: every command.
+    std::vector<Command> commands = {};
+    long long lowest = 0;
+    long long highest = 0;
+    std::vector<long long> choices = {};
+    std::vector<std::string_view> words = {};
+    // Number: the value; Word: the index of the word; Flag: nothing.
+    void (*set)(Invocation&, long long) = nullptr;
+    void (*setText)(Invocation&, std::string_view) = nullptr;
+    // Text: why the value is refused, empty when it is taken.
+    std::string (*check)(std::string_view) = nullptr;
+};
+
+std::string portCheck(std::string_view value);
+
+constexpr auto kEveryCommandButSend = {Command::Read, Command::Watch, Command::Coefficient,
+                                       Command::Address, Command::Scan};
+
+const std::vector<Option>& options()
+{
+    using C = Command;
+    static const std::vector<Option> table = {
+        {.name = "--port",
+         .kind = Kind::Text,
+         .setText = [](Invocation& i, std::string_view v) { i.port = std::string(v); },
+         .check = portCheck},
+        {.name = "--baud",
+         .kind = Kind::Number,
+         .choices = {rtu::kLineRates.begin(), rtu::kLineRates.end()},
+         .set = [](Invocation& i, long long v) { i.baud = static_cast<int>(v); }},
+        {.name = "--station",
+         .kind = Kind::Number,
+         .commands = kEveryCommandButSend,
+         .lowest = rtu::kLowestStation,
+         .highest = rtu::kHighestStation,
+         .set = [](Invocation& i, long long v) { i.station = static_cast<int>(v); }},
+        {.name = "--format",
+         .kind = Kind::Word,
+         .words = {"text", "json", "csv"},
+         .set = [](Invocation& i, long long v) { i.format = static_cast<Format>(v); }},
+        {.name = "--output",
+         .kind = Kind::Text,
+         .setText = [](Invocation& i, std::string_view v) { i.output = std::string(v); },
+         .check =
+             [](std::string_view v) {
+                 return v.empty() ? std::string("缺少文件名") : std::string();
+             }},
+        {.name = "--append",
+         .kind = Kind::Flag,
+         .set = [](Invocation& i, long long) { i.append = true; }},
+        {.name = "--no-header",
+         .kind = Kind::Flag,
+         .set = [](Invocation& i, long long) { i.header = false; }},
+        {.name = "--timeout-ms",
+         .kind = Kind::Number,
+         .lowest = 10,
+         .highest = 60000,
+         .set = [](Invocation& i, long long v) { i.timeout = std::chrono::milliseconds(v); }},
+        {.name = "--retries",
+         .kind = Kind::Number,
+         .commands = kEveryCommandButSend,
+         .lowest = 0,
+         .highest = 10,
+         .set = [](Invocation& i, long long v) { i.retries = static_cast<int>(v); }},
+        {.name = "-v",
+         .kind = Kind::Flag,
+         .set = [](Invocation& i, long long) { i.verbose = true; }},
+        {.name = "--verbose",
+         .kind = Kind::Flag,
+         .set = [](Invocation& i, long long) { i.verbose = true; }},
+        {.name = "--function",
+         .kind = Kind::Number,
+         .commands = kEveryCommandButSend,
+         .choices = {rtu::kReadHolding, rtu::kReadInput},
+         .set = [](Invocation& i, long long v) { i.function = static_cast<int>(v); }},
+        {.name = "--registers",
+         .kind = Kind::Number,
+         .commands = {C::Read, C::Watch},
+         .lowest = 1,
+         .highest = 24,
+         .set = [](Invocation& i, long long v) { i.registers = static_cast<int>(v); }},
+        {.name = "--interval-ms",
+         .kind = Kind::Number,
+         .commands = {C::Watch},
+         .lowest = 50,
+         .highest = 60000,
+         .set = [](Invocation& i, long long v) { i.interval = std::chrono::milliseconds(v); }},
+        {.name = "--count",
+         .kind = Kind::Number,
+         .commands = {C::Watch},
+         .lowest = 1,
+         .highest = 1'000'000'000,
+         .set = [](Invocation& i, long long v) { i.count = v; }},
+        {.name = "--duration",
+         .kind = Kind::Number,
+         .commands = {C::Watch},
+         .lowest = 1,
+         .highest = 2'592'000,
+         .set = [](Invocation& i, long long v) { i.duration = std::chrono::seconds(v); }},
+        {.name = "--from",
+         .kind = Kind::Number,
+         .commands = {C::Scan},
+         .lowest = rtu::kLowestStation,
+         .highest = rtu::kHighestStation,
+         .set = [](Invocation& i, long long v) { i.from = static_cast<int>(v); }},
+        {.name = "--to",
+         .kind = Kind::Number,
+         .commands = {C::Scan},
+         .lowest = rtu::kLowestStation,
+         .highest = rtu::kHighestStation,
+         .set = [](Invocation& i, long long v) { i.to = static_cast<int>(v); }},
+        {.name = "--no-crc", .kind = Kind::Flag, .commands = {C::Send}},
     };
-    return options;
+    return table;
 }
 
-const KnownOption* knownOption(std::string_view name)
+const Option* optionNamed(std::string_view name)
 {
-    for (const auto& known : knownOptions()) {
-        if (known.name == name) {
-            return &known;
+    for (const Option& option : options()) {
+        if (option.name == name) {
+            return &option;
         }
     }
     return nullptr;
 }
 
-std::string commandList(const std::vector<Command>& commands)
+std::string allowed(const Option& option)
 {
-    std::string out;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (i > 0) {
-            out += i + 1 == commands.size() ? " 和 " : "、";
+    std::vector<std::string> items;
+    switch (option.kind) {
+    case Kind::Number:
+        if (option.choices.empty()) {
+            return std::to_string(option.lowest) + " 到 " + std::to_string(option.highest) +
+                   " 的整数";
         }
-        out += nameOf(commands[i]);
+        for (const long long choice : option.choices) {
+            items.push_back(std::to_string(choice));
+        }
+        return joined(items, " 或 ");
+    case Kind::Word:
+        for (const std::string_view word : option.words) {
+            items.emplace_back(word);
+        }
+        return joined(items, " 或 ");
+    case Kind::Flag:
+    case Kind::Text:
+        break;
+    }
+    return {};
+}
+
+// Why `value` is not one `option` takes; empty when it is.
+std::string refusal(const Option& option, std::string_view value, long long& taken)
+{
+    switch (option.kind) {
+    case Kind::Flag:
+        return {};
+    case Kind::Number: {
+        const auto number = integer(value);
+        const bool fits = number && (option.choices.empty()
+                                         ? *number >= option.lowest && *number <= option.highest
+                                         : std::find(option.choices.begin(), option.choices.end(),
+                                                     *number) != option.choices.end());
+        if (!fits) {
+            return std::string(value) + " 无效，应为 " + allowed(option);
+        }
+        taken = *number;
+        return {};
+    }
+    case Kind::Word:
+        for (std::size_t i = 0; i < option.words.size(); ++i) {
+            if (option.words[i] == value) {
+                taken = static_cast<long long>(i);
+                return {};
+            }
+        }
+        return std::string(value) + " 无效，应为 " + allowed(option);
+    case Kind::Text:
+        return option.check != nullptr ? option.check(value) : std::string();
+    }
+    return {};
+}
+
+// ---- ports --------------------------------------------------------------------
+
+// MSComm takes port numbers 1 to 255, as the window does: COMn names one of
+// them, in any case; anything else is a device path.
+constexpr long long kLowestPort = 1;
+constexpr long long kHighestPort = 255;
+constexpr std::string_view kPortRange = "COM1 到 COM255";
+
+bool numbered(std::string_view value)
+{
+    return value.size() >= 3 && (value[0] == 'C' || value[0] == 'c') &&
+           (value[1] == 'O' || value[1] == 'o') && (value[2] == 'M' || value[2] == 'm');
+}
+
+std::string portCheck(std::string_view value)
+{
+    const std::string expected =
+        "应为 " + std::string(kPortRange) + " 或设备路径（如 /dev/ttyUSB0）";
+    if (value.empty()) {
+        return "缺少串口，" + expected;
+    }
+    if (numbered(value)) {
+        const std::string_view digits = value.substr(3);
+        const auto n = integer(digits);
+        if (!n || digits.starts_with('0') || digits.starts_with('+') || *n < kLowestPort ||
+            *n > kHighestPort) {
+            return std::string(value) + " 无效，" + expected;
+        }
+    }
+    return {};
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// A field of comm.set fit to be shown: a damaged or binary file is not
+// copied onto the terminal.
+bool showable(std::string_view text)
+{
+    return text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+constexpr std::string_view kCommSetForm = "第一行应为“串口号,波特率”，如 4,9600";
+
+// comm.set's port number as COMn, or why it names none the program can use.
+std::variant<std::string, Failure> portOfCommSet(const Defaults& defaults)
+{
+    if (!defaults.port || trimmed(*defaults.port).empty()) {
+        return usage("--port", "未指定串口，程序目录中的 comm.set 也没有给出串口");
+    }
+    const std::string text = trimmed(*defaults.port);
+    if (!showable(text)) {
+        return usage("comm.set",
+                     "已损坏（" + std::string(kCommSetForm) + "）；或用 --port 指定串口");
+    }
+    const auto n = integer(text);
+    if (!n || *n < kLowestPort || *n > kHighestPort) {
+        return usage("comm.set", "串口号 " + text + " 无效，应为 1 到 255（" +
+                                     std::string(kPortRange) + "）；或用 --port 指定串口");
+    }
+    return "COM" + std::to_string(*n);
+}
+
+// comm.set's rate; 9600 and a note when it has none the sensor runs at. A
+// rate of 0 is the window's own way of saying 9600.
+int baudOfCommSet(const Defaults& defaults, std::vector<std::string>& notes)
+{
+    if (!defaults.port && !defaults.baud) {
+        return rtu::kDefaultRate; // no comm.set
+    }
+    const std::string text = defaults.baud ? trimmed(*defaults.baud) : std::string();
+    const auto rate = integer(text);
+    if (rate && rtu::isLineRate(static_cast<int>(std::clamp<long long>(*rate, 0, 1'000'000)))) {
+        return static_cast<int>(*rate);
+    }
+    if (rate && *rate == 0) {
+        return rtu::kDefaultRate;
+    }
+    if (text.empty()) {
+        notes.push_back("comm.set 没有给出波特率，按 9600 波特");
+    } else if (!showable(text)) {
+        notes.push_back("comm.set 的波特率已损坏（" + std::string(kCommSetForm) +
+                        "），按 9600 波特");
+    } else {
+        notes.push_back("comm.set 的波特率 " + text +
+                        " 无效（应为 4800、9600、14400 或 19200），按 9600 波特");
+    }
+    return rtu::kDefaultRate;
+}
+
+// ---- the line's times -------------------------------------------------------------
+
+// The sensor turns round after a request and an adapter may hold bytes back
+// for up to 16 ms: a time-out must leave room for both beyond the wire time.
+constexpr std::chrono::milliseconds kTimeoutMargin{10};
+
+// Address, function, exception code and CRC: no reply is shorter.
+constexpr std::size_t kShortestReply = 5;
+
+std::size_t longestReply(const Invocation& inv)
+{
+    switch (inv.command) {
+    case Command::Read:
+    case Command::Watch:
+        return 5 + 2 * static_cast<std::size_t>(inv.registers);
+    case Command::Coefficient:
+    case Command::Address:
+        return 8; // the echo of a write is the longest of their replies
+    case Command::Scan:
+        return 7;
+    case Command::Send:
+        break;
+    }
+    // A read's reply says how long it is from the request; any other frame
+    // of one's own is given the shortest reply there is.
+    const auto& f = inv.frame;
+    if (f.size() >= 6 && (f[1] == rtu::kReadHolding || f[1] == rtu::kReadInput)) {
+        return 5 + 2 * static_cast<std::size_t>(f[4] << 8 | f[5]);
+    }
+    return kShortestReply;
+}
+
+std::size_t requestLength(const Invocation& inv)
+{
+    return inv.command == Command::Send ? inv.frame.size() : 8;
+}
+
+std::string wireText(std::int64_t ns)
+{
+    // One decimal of a millisecond, rounded up: what the wire takes at least.
+    const std::int64_t tenths = (ns + 99'999) / 100'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// ---- frames of one's own --------------------------------------------------------
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::vector<OptionRange> optionRanges()
+{
+    std::vector<OptionRange> out;
+    for (const Option& option : options()) {
+        if (option.kind == Kind::Number && option.choices.empty()) {
+            out.push_back({option.name, option.lowest, option.highest});
+        }
     }
     return out;
 }
 
-struct Given
+std::chrono::milliseconds shortestTimeout(const Invocation& invocation)
 {
-    std::string_view option;
-    std::string_view value;
-};
+    const std::int64_t wire = rtu::wireTimeNs(
+        static_cast<std::int64_t>(requestLength(invocation) + longestReply(invocation)),
+        invocation.baud);
+    return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(wire)) +
+           kTimeoutMargin;
+}
 
-} // namespace
+FrameText parseFrameText(std::string_view text)
+{
+    FrameText out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ' || text[at] == '\t') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
+            ++end;
+        }
+        const std::string_view token = text.substr(at, end - at);
+        at = end;
+        const bool hex =
+            std::all_of(token.begin(), token.end(), [](char c) { return hexDigit(c) >= 0; });
+        if (!hex) {
+            out.error = "“" + std::string(token) +
+                        "” 不是十六进制字节（应为 00 到 FF，如 01 03 00 00 00 01）";
+            out.bytes.clear();
+            return out;
+        }
+        if (token.size() % 2 != 0) {
+            out.error = "“" + std::string(token) + "” 的位数为奇数：每个字节两位十六进制数";
+            out.bytes.clear();
+            return out;
+        }
+        for (std::size_t i = 0; i < token.size(); i += 2) {
+            out.bytes.push_back(
+                static_cast<std::uint8_t>(hexDigit(token[i]) << 4 | hexDigit(token[i + 1])));
+        }
+    }
+    if (out.bytes.empty()) {
+        out.error = "没有要发送的字节";
+    }
+    return out;
+}
 
 Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& defaults)
 {
-    const auto fail = [](std::string message) {
-        return Parsed{std::nullopt, {}, std::move(message)};
+    Parsed parsed;
+    const auto fail = [&parsed](Failure failure) {
+        parsed.error = std::move(failure);
+        parsed.invocation.reset();
+        parsed.notes.clear();
+        return parsed;
     };
 
+    struct Given
+    {
+        const Option* option;
+        std::string_view name;
+        std::string_view value;
+        bool missing; // the value was not there: the end of the line, or an option
+    };
+    // Looked for first: a usage error found before it is reached is still
+    // told in JSON.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--format=json" ||
+            (args[i] == "--format" && i + 1 < args.size() && args[i + 1] == "json")) {
+            parsed.format = Format::Json;
+        }
+    }
     std::optional<Command> command;
     std::vector<Given> given;
     std::vector<std::string_view> positional;
     bool help = false;
+    const auto looksLikeOption = [](std::string_view arg) {
+        const bool negativeNumber =
+            arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+        return arg.size() > 1 && arg[0] == '-' && !negativeNumber;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "-h" || arg == "--help") {
             help = true;
             continue;
         }
-        const bool negativeNumber =
-            arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
-        if (arg.starts_with("-") && arg.size() > 1 && !negativeNumber) {
+        if (looksLikeOption(arg)) {
             std::optional<std::string_view> inlineValue;
             if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
                 inlineValue = arg.substr(equals + 1);
                 arg = arg.substr(0, equals);
             }
-            const KnownOption* known = knownOption(arg);
-            if (known == nullptr) {
-                return fail("未知选项 " + std::string(arg));
+            const Option* option = optionNamed(arg);
+            if (option == nullptr) {
+                return fail(usage(std::string(arg), "未知选项"));
             }
-            if (!known->takesValue) {
+            if (option->kind == Kind::Flag) {
                 if (inlineValue) {
-                    return fail(std::string(arg) + " 不带值");
+                    return fail(usage(std::string(arg), "不带值"));
                 }
-                given.push_back({arg, {}});
+                given.push_back({option, arg, {}, false});
                 continue;
             }
             if (inlineValue) {
-                given.push_back({arg, *inlineValue});
-            } else if (i + 1 < args.size()) {
-                given.push_back({arg, args[++i]});
+                given.push_back({option, arg, *inlineValue, false});
+            } else if (i + 1 < args.size() && !looksLikeOption(args[i + 1])) {
+                given.push_back({option, arg, args[++i], false});
             } else {
-                return fail(std::string(arg) + " 缺少值");
+                given.push_back({option, arg, {}, true});
             }
             continue;
         }
         if (!command) {
-            bool known = false;
-            for (const auto& entry : kCommands) {
-                if (entry.name == arg) {
-                    command = entry.command;
-                    known = true;
-                }
-            }
-            if (!known) {
-                return fail("未知命令 " + std::string(arg) +
-                            "（应为 read、watch、coefficient、address 或 scan）");
+            command = commandNamed(arg);
+            if (!command) {
+                return fail(usage({}, "未知命令 " + std::string(arg) + "（应为 " +
+                                          std::string(kCommandList) + "）"));
             }
             continue;
         }
         positional.push_back(arg);
     }
     if (help) {
-        return {std::nullopt, command ? helpText(*command) : helpText(), {}};
-    }
-    if (!command) {
-        return fail("缺少命令（read、watch、coefficient、address 或 scan）");
+        parsed.help = command ? helpText(*command) : helpText();
+        return parsed;
     }
 
+    // An option's value that is a command's name is the command, and the
+    // option before it has none: `--station read`.
+    for (const Given& g : given) {
+        if (g.missing || (!command && commandNamed(g.value))) {
+            return fail(usage(std::string(g.name), "缺少值"));
+        }
+    }
     Invocation out;
+    std::vector<long long> taken(given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string why = refusal(*given[i].option, given[i].value, taken[i]);
+        if (!why.empty()) {
+            return fail(usage(std::string(given[i].name), why));
+        }
+    }
+    if (!command) {
+        return fail(usage({}, "缺少命令（" + std::string(kCommandList) + "）"));
+    }
+
     out.command = *command;
     if (*command == Command::Scan) {
         out.timeout = std::chrono::milliseconds(100);
     }
-    if (defaults.baud) {
-        out.baud = *defaults.baud;
+    bool portGiven = false;
+    bool baudGiven = false;
+    bool noCrc = false;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const Option& option = *given[i].option;
+        if (!option.commands.empty() && std::find(option.commands.begin(), option.commands.end(),
+                                                  *command) == option.commands.end()) {
+            return fail(
+                usage(std::string(given[i].name), "只用于 " + commandList(option.commands)));
+        }
+        portGiven = portGiven || option.name == "--port";
+        baudGiven = baudGiven || option.name == "--baud";
+        noCrc = noCrc || option.name == "--no-crc";
+        if (option.setText != nullptr) {
+            option.setText(out, given[i].value);
+        } else if (option.set != nullptr) {
+            option.set(out, taken[i]);
+        }
     }
-    if (defaults.port) {
-        out.port = "COM" + std::to_string(*defaults.port);
-    }
+    const auto givenNamed = [&](std::string_view name) {
+        return std::any_of(given.begin(), given.end(),
+                           [name](const Given& g) { return g.option->name == name; });
+    };
 
-    for (const Given& g : given) {
-        const KnownOption& known = *knownOption(g.option);
-        if (!known.only.empty() &&
-            std::find(known.only.begin(), known.only.end(), *command) == known.only.end()) {
-            return fail(std::string(g.option) + " 只用于 " + commandList(known.only));
-        }
-        const auto ranged = [&](long long lowest, long long highest) -> std::optional<long long> {
-            const auto value = integer(g.value);
-            if (!value || *value < lowest || *value > highest) {
-                return std::nullopt;
-            }
-            return value;
-        };
-        const auto bad = [&](long long lowest, long long highest) {
-            return fail(rangeError(g.option, g.value, lowest, highest));
-        };
-        const std::string_view o = g.option;
-        if (o == "-v" || o == "--verbose") {
-            out.verbose = true;
-        } else if (o == "--port") {
-            if (g.value.empty()) {
-                return fail("--port：应为 COM1 到 COM255 或设备路径（如 /dev/ttyUSB0）");
-            }
-            const bool numbered = g.value.size() > 3 && (g.value[0] == 'C' || g.value[0] == 'c') &&
-                                  (g.value[1] == 'O' || g.value[1] == 'o') &&
-                                  (g.value[2] == 'M' || g.value[2] == 'm');
-            if (numbered) {
-                const auto n = integer(g.value.substr(3));
-                if (!n || *n < 1 || *n > 255 || g.value.substr(3).starts_with('0')) {
-                    return fail("--port：" + std::string(g.value) +
-                                " 无效，应为 COM1 到 COM255 或设备路径（如 /dev/ttyUSB0）");
-                }
-            }
-            out.port = std::string(g.value);
-        } else if (o == "--baud") {
-            const auto baud = integer(g.value);
-            if (!baud || !rtu::isLineRate(static_cast<int>(*baud))) {
-                return fail("--baud：" + std::string(g.value) +
-                            " 无效，应为 4800、9600、14400 或 19200");
-            }
-            out.baud = static_cast<int>(*baud);
-        } else if (o == "--station") {
-            const auto v = ranged(rtu::kLowestStation, rtu::kHighestStation);
-            if (!v) {
-                return bad(rtu::kLowestStation, rtu::kHighestStation);
-            }
-            out.station = static_cast<int>(*v);
-        } else if (o == "--format") {
-            if (g.value == "text") {
-                out.format = Format::Text;
-            } else if (g.value == "json") {
-                out.format = Format::Json;
-            } else if (g.value == "csv") {
-                out.format = Format::Csv;
-            } else {
-                return fail("--format：" + std::string(g.value) + " 无效，应为 text、json 或 csv");
-            }
-        } else if (o == "--timeout-ms") {
-            const auto v = ranged(10, 60000);
-            if (!v) {
-                return bad(10, 60000);
-            }
-            out.timeout = std::chrono::milliseconds(*v);
-        } else if (o == "--retries") {
-            const auto v = ranged(0, 10);
-            if (!v) {
-                return bad(0, 10);
-            }
-            out.retries = static_cast<int>(*v);
-        } else if (o == "--function") {
-            const auto v = integer(g.value);
-            if (!v || (*v != 3 && *v != 4)) {
-                return fail("--function：" + std::string(g.value) + " 无效，应为 3 或 4");
-            }
-            out.function = static_cast<int>(*v);
-        } else if (o == "--registers") {
-            const auto v = ranged(1, 24);
-            if (!v) {
-                return bad(1, 24);
-            }
-            out.registers = static_cast<int>(*v);
-        } else if (o == "--interval-ms") {
-            const auto v = ranged(50, 60000);
-            if (!v) {
-                return bad(50, 60000);
-            }
-            out.interval = std::chrono::milliseconds(*v);
-        } else if (o == "--count") {
-            const auto v = ranged(1, 1'000'000'000);
-            if (!v) {
-                return bad(1, 1'000'000'000);
-            }
-            out.count = *v;
-        } else if (o == "--duration") {
-            const auto v = ranged(1, 2'592'000);
-            if (!v) {
-                return bad(1, 2'592'000);
-            }
-            out.duration = std::chrono::seconds(*v);
-        } else if (o == "--from") {
-            const auto v = ranged(rtu::kLowestStation, rtu::kHighestStation);
-            if (!v) {
-                return bad(rtu::kLowestStation, rtu::kHighestStation);
-            }
-            out.from = static_cast<int>(*v);
-        } else if (o == "--to") {
-            const auto v = ranged(rtu::kLowestStation, rtu::kHighestStation);
-            if (!v) {
-                return bad(rtu::kLowestStation, rtu::kHighestStation);
-            }
-            out.to = static_cast<int>(*v);
-        }
+    // Options that cannot go together.
+    if (out.count && out.duration) {
+        return fail(usage("--count", "与 --duration 不能同时使用：只给出其中之一"));
+    }
+    if (out.append && !out.output) {
+        return fail(usage("--append", "只能与 --output 一起使用"));
+    }
+    if (givenNamed("--no-header") && out.format != Format::Csv) {
+        return fail(usage("--no-header", "只用于 --format csv"));
     }
     if (out.from > out.to) {
-        return fail("--from " + std::to_string(out.from) + " 大于 --to " + std::to_string(out.to));
+        return fail(
+            usage("--from", std::to_string(out.from) + " 大于 --to " + std::to_string(out.to)));
     }
 
+    // What follows the command.
     const bool takesValue = *command == Command::Coefficient || *command == Command::Address;
-    if (positional.size() > (takesValue ? 1U : 0U)) {
-        return fail("多余的参数 " + std::string(positional.back()));
+    const bool takesFrame = *command == Command::Send;
+    if (positional.size() > (takesValue || takesFrame ? 1U : 0U)) {
+        return fail(usage({}, "多余的参数 " + std::string(positional.back())));
     }
-    if (!positional.empty()) {
+    if (takesFrame) {
+        if (positional.empty()) {
+            return fail(
+                usage("send FRAME", "缺少要发送的帧（十六进制，如 \"01 03 00 00 00 01\"）"));
+        }
+        FrameText frame = parseFrameText(positional.front());
+        if (!frame.error.empty()) {
+            return fail(usage("send FRAME", frame.error));
+        }
+        if (!noCrc) {
+            const std::uint16_t crc = rtu::modbusCrc(frame.bytes);
+            // Low-order byte first on the wire.
+            frame.bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+            frame.bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
+        }
+        if (frame.bytes.size() > kLongestFrame) {
+            return fail(usage("send FRAME", "帧长 " + std::to_string(frame.bytes.size()) + " 字节" +
+                                                (noCrc ? "" : "（含 CRC）") + "，最长 " +
+                                                std::to_string(kLongestFrame) + " 字节"));
+        }
+        out.frame = std::move(frame.bytes);
+    } else if (!positional.empty()) {
         const bool coefficient = *command == Command::Coefficient;
         const long long lowest = coefficient ? 20 : 1;
         const long long highest = coefficient ? 60000 : 35;
         const auto v = integer(positional.front());
         if (!v || *v < lowest || *v > highest) {
-            return fail(rangeError(coefficient ? "coefficient VALUE" : "address NEW",
-                                   positional.front(), lowest, highest));
+            return fail(usage(coefficient ? "coefficient VALUE" : "address NEW",
+                              std::string(positional.front()) + " 无效，应为 " +
+                                  std::to_string(lowest) + " 到 " + std::to_string(highest) +
+                                  " 的整数"));
         }
         out.value = static_cast<int>(*v);
     }
-    if (out.port.empty()) {
-        return fail("--port：未指定串口，程序目录中也没有给出串口的 comm.set");
+
+    // The port and rate of comm.set, where no option names them.
+    if (!portGiven) {
+        auto port = portOfCommSet(defaults);
+        if (auto* failure = std::get_if<Failure>(&port)) {
+            return fail(std::move(*failure));
+        }
+        out.port = std::get<std::string>(port);
     }
-    return {out, {}, {}};
-}
-
-std::string helpText()
-{
-    return R"(用法：wx7140d 命令 [选项]
-
-WX7140D 风向传感器的命令行工具（Modbus RTU 串口）。无需显示器。
-
-命令：
-  read [选项]            读一次：风向（度），多个寄存器时也给出原始值
-  watch [选项]           按固定节拍轮询，每个读数一行；结束时在标准错误输出统计
-  coefficient [VALUE]    读量程系数；给出 VALUE（20 到 60000）时写入并读回核对
-  address [NEW]          用地址查询读出传感器地址（线上只接一个传感器）；
-                         给出 NEW（1 到 35）时把 --station 的地址改为 NEW 并在 NEW 确认
-  scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向
-
-各命令通用的选项：
-  --port P         串口：COMn（按窗口程序的规则：程序目录中名为 COMn 的项，否则
-                   /dev/ttyS(n-1)），或设备路径，如 /dev/ttyUSB0、/dev/serial/by-id/...
-                   （默认：程序目录中 comm.set 的串口）
-  --baud B         波特率：4800、9600、14400 或 19200（默认：comm.set 的，否则 9600）
-  --station N      站号 1 到 247（默认 1）
-  --format F       输出格式：text、json（每行一个对象）或 csv（先表头，后数据行）
-                   （默认 text）
-  --timeout-ms MS  每次请求的超时，10 到 60000 毫秒（默认 500；scan 为 100）
-  --retries N      超时或应答损坏后的重试次数，0 到 10（默认 0）
-  --function F     读寄存器的功能码 3 或 4（默认 3）
-  -v, --verbose    在标准错误输出每一帧的十六进制内容
-  -h, --help       显示帮助；"wx7140d 命令 --help" 显示该命令的帮助
-
-退出码：
-  0  完成
-  1  没有有效应答（超时，重试后仍 CRC 错误），或写入后读回不符、新地址未确认
-  2  用法错误（信息指出选项及允许的范围；不发送任何帧）
-  3  串口无法打开（信息说明原因：不存在、无权限（dialout 组）、被占用）
-  4  传感器以异常应答（给出异常名称）
-
-例：
-  wx7140d --port COM4 read
-  wx7140d --port /dev/ttyUSB0 watch --interval-ms 100 --format csv > log.csv
-  wx7140d scan --from 1 --to 35
-)";
-}
-
-std::string helpText(Command command)
-{
-    switch (command) {
-    case Command::Read:
-        return R"(用法：wx7140d read [--function 3|4] [--registers N] [通用选项]
-
-从寄存器 0 起读 N 个寄存器（1 到 24，默认 1），功能码 3 或 4（默认 3）。
-输出风向（度，寄存器 0 的十分之一）；N 大于 1 时也输出每个寄存器的原始值。
-
-  text：风向 123.4°，及 "寄存器 i  值" 各一行
-  json：{"station":1,"function":3,"direction":123.4[,"registers":[...]]}
-  csv： station,function,direction[,register0,...]
-
-退出码：0 完成，1 无有效应答，2 用法错误，3 串口无法打开，4 异常应答。
-通用选项见 wx7140d --help。
-)";
-    case Command::Watch:
-        return R"(用法：wx7140d watch [--interval-ms MS] [--count N | --duration S]
-                     [--function 3|4] [--registers N] [通用选项]
-
-按固定节拍轮询：每 MS 毫秒（50 到 60000，默认 1000）发出一次请求，按节拍而不是在
-应答后再等 MS；上一请求仍在等应答时，其间的节拍跳过。读 N 次（--count，1 到
-1000000000）、S 秒（--duration，1 到 2592000），或直到 Ctrl-C（或 SIGTERM）。
-
-每次请求输出一行：本地时间、序号、状态（ok、timeout、bad_crc、exception、
-port_error）、风向、应答时间（毫秒）、异常码及其名称，N 大于 1 时还有各寄存器的原始值。
-输出到文件或管道时，每行最迟一秒后写出；到终端时立即写出。
-  json：{"time":"...","seq":1,"status":"ok","direction":123.4,"reply_ms":1.234}
-  csv： time,seq,status,direction,reply_ms,exception,exception_name[,register0,...]
-
-结束时在标准错误输出统计：已发送、应答、CRC 错误、异常、超时的帧数，应答时间的中位数
-与 p99，风向的圆平均与 σθ（Yamartino）。--format json 时统计为一个 JSON 对象。
-
-退出码：0 至少一次有效应答，1 没有有效应答（或串口中途断开），4 只有异常应答；
-2、3 同通用。
-)";
-    case Command::Coefficient:
-        return R"(用法：wx7140d coefficient [VALUE] [通用选项]
-
-不带 VALUE：读量程系数（寄存器 5，功能码见 --function）。
-带 VALUE（20 到 60000）：写入寄存器 0x0A05（功能码 6），再读回；读回值不同则失败。
-
-  text：量程系数 1000
-  json：{"station":1,"coefficient":1000,"written":false}（写入后为 true）
-  csv： station,coefficient,written
-
-退出码：0 完成，1 无有效应答或读回不符，2 用法错误，3 串口无法打开，4 异常应答。
-)";
-    case Command::Address:
-        return R"(用法：wx7140d address [NEW] [通用选项]
-
-不带 NEW：发地址查询 FA 25 02 00 00 01（线上只能接一个传感器），输出其地址。
-带 NEW（1 到 35）：把 --station 站的地址改为 NEW（写寄存器 0x0B00），然后在 NEW 读
-寄存器 0，传感器在 NEW 应答才算成功。
-
-  text：地址 5      或   地址 1 → 5（已在 5 确认）
-  json：{"address":5}  或  {"old":1,"address":5,"confirmed":true}
-  csv： address        或  old,address,confirmed
-
-退出码：0 完成，1 无有效应答或新地址未确认，2 用法错误，3 串口无法打开，4 异常应答。
-)";
-    case Command::Scan:
-        return R"(用法：wx7140d scan [--from N] [--to M] [--function 3|4] [通用选项]
-
-逐个询问站号 N 到 M（1 到 247，默认 1 到 247）的寄存器 0，每站默认超时 100 毫秒
-（--timeout-ms），列出每个应答的站及其风向；以异常或损坏的帧应答的站也列出。
-标准错误为终端时显示进度条，否则每完成约十分之一输出一行。Ctrl-C 停止扫描，并输出
-已找到的站。
-
-  text：站号 5  风向 123.4°
-  json：{"station":5,"status":"ok","direction":123.4,"reply_ms":1.234}
-  csv： station,status,direction,reply_ms,exception
-
-退出码：0 找到至少一个站，1 没有站应答，2 用法错误，3 串口无法打开。
-)";
+    if (!baudGiven) {
+        out.baud = baudOfCommSet(defaults, parsed.notes);
     }
-    return helpText();
+
+    const auto shortest = shortestTimeout(out);
+    if (out.timeout < shortest) {
+        const std::int64_t wire = rtu::wireTimeNs(
+            static_cast<std::int64_t>(requestLength(out) + longestReply(out)), out.baud);
+        return fail(usage("--timeout-ms", std::to_string(out.timeout.count()) + " 太短：" +
+                                              std::to_string(out.baud) +
+                                              " 波特下请求与应答在线上就要 " + wireText(wire) +
+                                              " ms，至少应为 " + std::to_string(shortest.count())));
+    }
+    parsed.format = out.format;
+    parsed.invocation = std::move(out);
+    return parsed;
 }
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/Failure.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,7 @@ enum class Command
     Coefficient,
     Address,
     Scan,
+    Send,
 };
 
 enum class Format
@@ -26,11 +29,14 @@ enum class Format
     Csv,
 };
 
-// What comm.set in the program's folder says, when it says anything.
+// What comm.set in the program's folder says: its two fields as they stand
+// (blanks trimmed), so that one the program cannot use is named in its
+// message rather than taken for no setting at all. Empty when the file or
+// the field is missing.
 struct Defaults
 {
-    std::optional<int> port; // COMn
-    std::optional<int> baud;
+    std::optional<std::string> port; // the number n of COMn
+    std::optional<std::string> baud;
 };
 
 struct Invocation
@@ -46,6 +52,10 @@ struct Invocation
     int retries = 0;
     int function = 3;
     int registers = 1;
+    // --output FILE [--append]: the lines go there instead of standard output.
+    std::optional<std::string> output;
+    bool append = false;
+    bool header = true; // CSV
     // watch
     std::chrono::milliseconds interval{1000};
     std::optional<long long> count;
@@ -55,30 +65,51 @@ struct Invocation
     // scan
     int from = 1;
     int to = 247;
+    // send FRAME: the bytes to send, the CRC appended unless --no-crc.
+    std::vector<std::uint8_t> frame;
 };
 
 struct Parsed
 {
     std::optional<Invocation> invocation; // set when there is work to do
     std::string help;                     // set when help was asked for
-    std::string error;                    // set on bad usage: name, value and range
+    std::optional<Failure> error;         // bad usage: names the option, the value and the range
+    // What was decided for the user that they should know (a rate from
+    // comm.set that the sensor does not have, say), one sentence each.
+    std::vector<std::string> notes;
+    // As far as it was read: a usage error is an object on standard output
+    // too when JSON was asked for.
+    Format format = Format::Text;
 };
 
 // `args` leaves out the program name. Nothing here touches a port.
 Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& defaults);
 
-// The program's help, or one command's.
-std::string helpText();
-std::string helpText(Command command);
-
-// The exit codes, documented in the help.
-enum ExitCode
+// An option of the table the parser reads: its name, which commands take
+// it, and the whole numbers it allows, for the help to be checked against.
+struct OptionRange
 {
-    kDone = 0,
-    kNoValidReply = 1,
-    kBadUsage = 2,
-    kPortUnavailable = 3,
-    kException = 4,
+    std::string_view name;
+    long long lowest;
+    long long highest;
 };
+std::vector<OptionRange> optionRanges();
+
+// The shortest --timeout-ms a command may have at `baud`: the time its
+// request and its longest reply take on the wire, and a margin for the
+// sensor to turn round and an adapter to pass the bytes on.
+std::chrono::milliseconds shortestTimeout(const Invocation& invocation);
+
+// The bytes of a frame typed as hex, "01 03 00 00 00 01" or "010300000001";
+// the reason when the text is not that.
+struct FrameText
+{
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+FrameText parseFrameText(std::string_view text);
+
+// The longest RTU frame.
+inline constexpr std::size_t kLongestFrame = 256;
 
 } // namespace cli

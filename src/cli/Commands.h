@@ -6,8 +6,8 @@
 
 namespace cli {
 
-// Opens the line, runs the command on the command line's own loop, and
-// returns the exit code.
+// Opens the output and the line, runs the command on the command line's own
+// loop, and returns the exit code.
 int runCommand(const Invocation& invocation, const QString& programFolder);
 
 } // namespace cli

@@ -134,7 +134,8 @@ std::string readReplyWords(std::span<const std::uint8_t> frame,
             const auto reg = static_cast<std::uint16_t>(word(request, 2) + i);
             words += hex4(reg) + " = " + decimal(value);
             if (reg == 0) {
-                words += "（风向 " + degrees(value) + "）";
+                words += directionInRange(value) ? "（风向 " + degrees(value) + "）"
+                                                 : std::string("（风向超出量程）");
             }
         } else {
             words += decimal(value);

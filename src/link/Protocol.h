@@ -5,7 +5,8 @@
 
 // The numbers of the line's protocol that more than one part speaks by:
 // the Modbus function codes the sensor knows, its vendor address query, the
-// registers of its two parameters, the line's rates and the stations.
+// registers of its two parameters, the line's rates, the stations and the
+// sensor's range of directions.
 namespace rtu {
 
 inline constexpr std::uint8_t kReadHolding = 0x03;
@@ -41,5 +42,16 @@ constexpr bool isLineRate(int baud)
 // Modbus gives stations 1 to 247; 0 is the broadcast and the rest reserved.
 inline constexpr int kLowestStation = 1;
 inline constexpr int kHighestStation = 247;
+
+// The sensor reports its direction in register 0 in tenths of a degree, 0 to
+// 3599. 3600 and above are no direction it measures (0xFFFF is what it sends
+// when it has no measurement): out of range wherever a direction is shown,
+// printed or counted, and never folded onto the circle (3600 is not 0.0).
+inline constexpr std::uint16_t kHighestDirectionTenths = 3599;
+
+constexpr bool directionInRange(std::uint16_t tenths)
+{
+    return tenths <= kHighestDirectionTenths;
+}
 
 } // namespace rtu

@@ -110,6 +110,12 @@ void decodeRegisters(int replyLen, std::span<const std::uint8_t> frame, DecodedR
 
 } // namespace
 
+ReplyVerdict checkReadReply(int replyLen, std::span<const std::uint8_t> received,
+                            std::span<const std::uint8_t> request)
+{
+    return checkRead(replyLen, received, request);
+}
+
 DecodedReply decodeReply(ReplyKind kind, int replyLen, std::span<const std::uint8_t> received,
                          std::span<const std::uint8_t> lastRequest, bool replyTaken)
 {

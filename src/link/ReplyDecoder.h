@@ -63,4 +63,17 @@ struct DecodedReply
 DecodedReply decodeReply(ReplyKind kind, int replyLen, std::span<const std::uint8_t> received,
                          std::span<const std::uint8_t> lastRequest, bool replyTaken = false);
 
+// The checks decodeReply makes of the reply to a register read, and nothing
+// built: for a path that takes a reply every poll and allocates nothing for
+// it. `replyLen` is 5 + 2 x the registers asked for. Once it passes, register
+// i is replyRegister(received, i).
+ReplyVerdict checkReadReply(int replyLen, std::span<const std::uint8_t> received,
+                            std::span<const std::uint8_t> request);
+
+// High byte first on the wire, from byte 3.
+inline int replyRegister(std::span<const std::uint8_t> reply, std::size_t index)
+{
+    return reply[3 + 2 * index] << 8 | reply[4 + 2 * index];
+}
+
 } // namespace rtu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readings/DirectionRange.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -7,11 +9,6 @@
 #include <optional>
 
 namespace readings {
-
-// The sensor reports 0 to 3599 tenths of a degree; anything above (6553.5
-// is what 0xFFFF gives) is out of its range and is never folded onto the
-// circle.
-inline constexpr std::uint16_t kMaxTenths = 3599;
 
 // One decoded measurement.
 struct Reading
@@ -23,7 +20,7 @@ struct Reading
     std::optional<std::uint16_t> second; // the second register, when two or more were read
 
     double degrees() const { return raw / 10.0; }
-    bool inRange() const { return raw <= kMaxTenths; }
+    bool inRange() const { return directionInRange(raw); }
     bool operator==(const Reading&) const = default;
 };
 

@@ -26,7 +26,7 @@ std::optional<Mark> markAgainst(const ReadingsLog& log, std::int64_t sinceMonoMs
     DirectionSums sums;
     for (std::uint64_t seq = log.firstAtOrAfter(sinceMonoMs); seq < log.endSeq(); ++seq) {
         const std::uint16_t raw = log.rawAt(seq);
-        if (raw <= kMaxTenths) {
+        if (directionInRange(raw)) {
             sums.add(raw / 10.0);
         }
     }

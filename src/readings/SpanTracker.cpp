@@ -31,7 +31,7 @@ void SpanTracker::follow(const ReadingsLog& log)
     }
     for (; m_nextSeq < log.endSeq(); ++m_nextSeq) {
         const std::uint16_t raw = log.rawAt(m_nextSeq);
-        if (raw <= kMaxTenths) {
+        if (directionInRange(raw)) {
             m_directions.add(raw);
             m_trend.add(log.monoAt(m_nextSeq), raw / 10.0);
         } else {
@@ -43,7 +43,7 @@ void SpanTracker::follow(const ReadingsLog& log)
     const std::int64_t oldest = log.monoAt(m_nextSeq - 1) - m_spanMs + 1;
     while (m_tailSeq < m_nextSeq && log.monoAt(m_tailSeq) < oldest) {
         const std::uint16_t raw = log.rawAt(m_tailSeq);
-        if (raw <= kMaxTenths) {
+        if (directionInRange(raw)) {
             m_directions.remove(raw);
         } else {
             --m_outOfRange;

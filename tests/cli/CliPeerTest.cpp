@@ -43,7 +43,7 @@ TEST_F(CliPeer, ReadsTheDirectionAndRegisters)
 
     const CliRun json = run({"read", "--function", "4", "--registers", "6", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"station\":3,\"function\":4,\"direction\":234.5,"
+    EXPECT_EQ(json.out, "{\"station\":3,\"function\":4,\"status\":\"ok\",\"direction\":234.5,"
                         "\"registers\":[2345,101,102,103,104,1000]}\n");
 }
 
@@ -70,7 +70,7 @@ TEST_F(CliPeer, NoAnswerForAStationItDoesNotServe)
 {
     const CliRun result = run({"read", "--station", "9", "--timeout-ms", "200"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("站号 9 无应答（超时 200 ms）"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("站号 9：无应答（超时 200 ms）"), std::string::npos) << result.err;
 }
 
 TEST_F(CliPeer, ExceptionForARegisterItDoesNotHold)

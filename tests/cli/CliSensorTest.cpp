@@ -205,6 +205,7 @@ TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
             ASSERT_EQ(lines.size(), 1U) << result.out;
             const QJsonObject object = json(lines[0]);
             EXPECT_EQ(object["direction"].toDouble(), 123.4);
+            EXPECT_EQ(object["status"].toString(), "ok");
             EXPECT_EQ(object["station"].toInt(), c.station);
             const QJsonArray values = object["registers"].toArray();
             ASSERT_EQ(static_cast<std::size_t>(values.size()), c.registers.size());
@@ -214,14 +215,15 @@ TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
         } else {
             const auto rows = readings::parseCsv(result.out);
             ASSERT_EQ(rows.size(), 2U) << result.out;
-            std::vector<std::string> header{"station", "function", "direction"};
+            std::vector<std::string> header{"station", "function", "status", "direction"};
             for (std::size_t i = 0; i < c.registers.size(); ++i) {
                 header.push_back("register" + std::to_string(i));
             }
             EXPECT_EQ(rows[0], header);
-            EXPECT_EQ(rows[1][2], "123.4");
+            EXPECT_EQ(rows[1][2], "ok");
+            EXPECT_EQ(rows[1][3], "123.4");
             for (std::size_t i = 0; i < c.registers.size(); ++i) {
-                EXPECT_TRUE(same(c.registers[i], std::stoll(rows[1][3 + i]))) << rows[1][3 + i];
+                EXPECT_TRUE(same(c.registers[i], std::stoll(rows[1][4 + i]))) << rows[1][4 + i];
             }
         }
     }
@@ -257,8 +259,8 @@ TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
     const CliRun csvRun = run(
         {"watch", "--interval-ms", "50", "--count", "3", "--format", "csv", "--registers", "2"});
     ASSERT_EQ(csvRun.exitCode, 0) << csvRun.err;
-    // A byte order mark first, for spreadsheet programs.
-    EXPECT_TRUE(csvRun.out.starts_with(readings::kUtf8Bom));
+    // The header first; a byte order mark only starts a file of its own.
+    EXPECT_TRUE(csvRun.out.starts_with("time,seq,"));
     const auto rows = readings::parseCsv(csvRun.out);
     ASSERT_EQ(rows.size(), 4U) << csvRun.out;
     EXPECT_EQ(rows[0],
@@ -309,7 +311,9 @@ TEST_F(CliSensor, SlowWatchLinesReachAPipeBeforeTheNextPoll)
 }
 
 // An adapter pulled mid-watch: the program says so, sums up what it read and
-// ends with "no valid reply" instead of polling a dead line.
+// ends with the port's exit code, good readings before or not, instead of
+// polling a dead line. The request that failed on the port is not counted as
+// sent.
 TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
 {
     start();
@@ -320,10 +324,22 @@ TEST_F(CliSensor, WatchEndsWhenTheLineGoes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->log().size() >= 6; }, 20000));
     m_sensor->dropLine();
     ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 3);
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains("串口出错")) << err.toStdString();
-    EXPECT_TRUE(err.contains("\"answered\":")) << err.toStdString();
+    EXPECT_TRUE(err.contains("出错")) << err.toStdString();
+    const QJsonObject summary = json(err.trimmed().split('\n').last().toStdString());
+    EXPECT_GE(summary["answered"].toInt(), 3);
+    EXPECT_EQ(summary["sent"].toInt(), summary["answered"].toInt() + summary["timeouts"].toInt() +
+                                           summary["bad_crc"].toInt() +
+                                           summary["bad_reply"].toInt() +
+                                           summary["exceptions"].toInt());
+    // The lines read, then what failed, for a script reading JSON.
+    const auto out = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n');
+    ASSERT_GE(out.size(), 4);
+    EXPECT_EQ(json(out[0].toStdString())["status"].toString(), "ok");
+    const QJsonObject error = json(out.last().toStdString());
+    EXPECT_EQ(error["error"].toString(), "port_lost");
+    EXPECT_EQ(error["exit_code"].toInt(), 3);
 }
 
 TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
@@ -534,20 +550,151 @@ TEST_F(CliSensor, PortThatCannotBeOpenedSaysWhy)
 }
 
 // With no --port the program takes the port and rate of comm.set in its own
-// folder, and COMn there by the window's rule.
+// folder, and COMn there by the window's rule. A port number the window's
+// serial component refuses is refused as --port refuses it; a rate the
+// sensor does not run at gives way to 9600, and the program says so.
 TEST_F(CliSensor, DefaultsToCommSetInItsFolder)
 {
     start({.direction = 1234, .lineRate = 19200});
     const auto program = m_folder.path() / "wx7140d";
     std::filesystem::copy_file(WX_CLI_PROGRAM, program);
-    std::ofstream(m_folder.path() / "comm.set", std::ios::binary) << "4,19200\r\n";
-    const CliRun result = runCli({"read"}, 60000, QString::fromStdString(program.string()));
+    const QString run = QString::fromStdString(program.string());
+    const auto commSet = [&](const char* content) {
+        std::ofstream(m_folder.path() / "comm.set", std::ios::binary) << content;
+    };
+    commSet("4,19200\r\n");
+    const CliRun result = runCli({"read"}, 60000, run);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "风向 123.4°\n");
+    EXPECT_EQ(result.err, "");
 
-    const CliRun named = runCli({"--port", "COM4", "--baud", "19200", "read"}, 60000,
-                                QString::fromStdString(program.string()));
+    const CliRun named = runCli({"--port", "COM4", "--baud", "19200", "read"}, 60000, run);
     EXPECT_EQ(named.out, "风向 123.4°\n") << named.err;
+
+    m_sensor->setLineRate(9600);
+    commSet("4,96000\r\n");
+    const CliRun badRate = runCli({"read"}, 60000, run);
+    EXPECT_EQ(badRate.exitCode, 0) << badRate.err;
+    EXPECT_EQ(badRate.out, "风向 123.4°\n");
+    EXPECT_NE(badRate.err.find("comm.set 的波特率 96000 无效"), std::string::npos) << badRate.err;
+    EXPECT_NE(badRate.err.find("按 9600 波特"), std::string::npos) << badRate.err;
+
+    commSet("300,9600\r\n");
+    const CliRun farPort = runCli({"read"}, 60000, run);
+    EXPECT_EQ(farPort.exitCode, 2) << farPort.err;
+    EXPECT_NE(farPort.err.find("comm.set：串口号 300 无效，应为 1 到 255"), std::string::npos)
+        << farPort.err;
+    const CliRun farNamed = runCli({"--port", "COM300", "read"}, 60000, run);
+    EXPECT_EQ(farNamed.exitCode, 2) << farNamed.err;
+    EXPECT_NE(farNamed.err.find("COM300 无效，应为 COM1 到 COM255"), std::string::npos)
+        << farNamed.err;
+    EXPECT_TRUE(requests().size() == 3) << "nothing sent for a port refused";
+}
+
+// A sensor slower than the time-out: what it sends after the request has
+// been given up and before the next one goes out is a late reply, never a
+// reading: counted in the summary, marked in -v, and said once with what to
+// do about it.
+TEST_F(CliSensor, LateRepliesAreCountedAndTold)
+{
+    start({.direction = 1234, .replyDelay = std::chrono::milliseconds(200)});
+    const std::vector<std::string> watch{"watch", "--count",      "3",  "--interval-ms",
+                                         "600",   "--timeout-ms", "100"};
+    auto verbose = watch;
+    verbose.push_back("-v");
+    const CliRun shown = run(verbose);
+    EXPECT_EQ(shown.exitCode, 1) << shown.err;
+    // The third is still on its way when the watch ends.
+    EXPECT_NE(shown.err.find("超时 3，晚到 2"), std::string::npos) << shown.err;
+    const auto marked = [](const std::string& err) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = err.find("接收（晚到", at)) != std::string::npos; ++at) {
+            ++n;
+        }
+        return n;
+    };
+    // Each piece the line gives is marked; two replies came.
+    EXPECT_GE(marked(shown.err), 2U) << shown.err;
+    const std::string hint = "应答晚于超时，请加大 --timeout-ms";
+    const auto first = shown.err.find(hint);
+    ASSERT_NE(first, std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find(hint, first + 1), std::string::npos) << "told once";
+    for (const std::string& line : CliRun{0, shown.out, {}}.lines()) {
+        EXPECT_NE(line.find("超时"), std::string::npos) << "a late reply is never a reading";
+    }
+
+    // Without -v the program watches for them only after a time-out. The
+    // last reply of the run before is let go first: it would otherwise be
+    // this run's first.
+    ASSERT_EQ(m_sensor->waitForLog(6, std::chrono::seconds(10)).size(), 6U);
+    auto quiet = watch;
+    quiet.insert(quiet.end(), {"--format", "json"});
+    const CliRun counted = run(quiet);
+    EXPECT_EQ(counted.exitCode, 1) << counted.err;
+    EXPECT_NE(counted.err.find(hint), std::string::npos) << counted.err;
+    EXPECT_NE(counted.err.find("\"late\":2"), std::string::npos) << counted.err;
+}
+
+// A frame of one's own goes out with its CRC appended, and the reply comes
+// back in hex with its meaning; a broadcast is not waited for.
+TEST_F(CliSensor, SendsAFrameOfOnesOwnAndShowsTheReply)
+{
+    start();
+    const CliRun text = run({"send", "01 03 00 00 00 01"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(requests(), std::vector<Bytes>{hex("01 03 00 00 00 01 84 0A")});
+    const auto lines = text.lines();
+    ASSERT_EQ(lines.size(), 2U) << text.out;
+    EXPECT_TRUE(lines[0].starts_with("发送  01 03 00 00 00 01 84 0A  请求：读保持寄存器 (03)"))
+        << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("接收  01 03 02 04 D2 ")) << lines[1];
+    EXPECT_NE(lines[1].find("风向 123.4°"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("；CRC 正确；"), std::string::npos) << lines[1];
+
+    const CliRun asJson = run({"send", "--format", "json", "01 04 00 05 00 01 21 CB", "--no-crc"});
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+    const QJsonObject object = json(asJson.lines().at(0));
+    EXPECT_EQ(object["sent"].toString(), "01 04 00 05 00 01 21 CB");
+    EXPECT_EQ(object["reply"].toString(), "01 04 02 03 E8 B9 8E");
+    EXPECT_EQ(object["crc"].toString(), "正确");
+    EXPECT_TRUE(object["meaning"].toString().contains("1000"));
+    EXPECT_GT(object["reply_ms"].toDouble(), 0);
+
+    // The range coefficient written to every sensor on the line.
+    m_sensor->clearLog();
+    const CliRun broadcast = run({"send", "00 06 0A 05 01 F4"});
+    EXPECT_EQ(broadcast.exitCode, 0) << broadcast.err;
+    EXPECT_NE(broadcast.out.find("广播"), std::string::npos) << broadcast.out;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sensor->rangeCoefficient() == 500; }, 5000));
+
+    const CliRun exception = run({"send", "01 05 00 00 FF 00"});
+    EXPECT_EQ(exception.exitCode, 4) << exception.err;
+    EXPECT_NE(exception.out.find("异常应答：非法功能 (01)"), std::string::npos) << exception.out;
+
+    const CliRun silent = run({"send", "09 03 00 00 00 01", "--timeout-ms", "100"});
+    EXPECT_EQ(silent.exitCode, 1) << silent.err;
+    EXPECT_NE(silent.err.find("send：无应答（超时 100 ms）"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.lines().size(), 1U) << silent.out;
+}
+
+// In a scan a late reply comes while the next station is asked: the station
+// counts as nobody there, as in the window's search, and the program says
+// which one answered too late and what to do about it.
+TEST_F(CliSensor, ScanTellsOfAStationAnsweringLate)
+{
+    start({.address = 2, .direction = 900, .replyDelay = std::chrono::milliseconds(150)});
+    const CliRun result = run({"scan", "--from", "1", "--to", "3", "--timeout-ms", "100"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(
+        result.err.find("站号 2 的应答晚于超时才到，按无应答计；应答晚于超时，请加大 --timeout-ms"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("1 个站的应答晚于超时，未计入"), std::string::npos) << result.err;
+
+    const CliRun patient = run({"scan", "--from", "1", "--to", "3", "--timeout-ms", "400"});
+    EXPECT_EQ(patient.exitCode, 0) << patient.err;
+    EXPECT_EQ(patient.out, "站号 2  风向 90.0°\n");
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 #include "SimulatedSensor.h"
 #include "TempFolder.h"
 
-#include <gtest/gtest.h>
-
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,18 +39,41 @@ const UsageCase kUsage[] = {
     {{"address", "36"}, {"address NEW", "1 到 35"}},
     {{"scan", "--from", "0"}, {"--from", "1 到 247"}},
     {{"scan", "--to", "248"}, {"--to", "1 到 247"}},
-    {{"scan", "--from", "9", "--to", "3"}, {"--from 9 大于 --to 3"}},
-    {{"read", "--count", "3"}, {"--count 只用于 watch"}},
-    {{"watch", "--from", "3"}, {"--from 只用于 scan"}},
+    {{"scan", "--from", "9", "--to", "3"}, {"--from：9 大于 --to 3"}},
+    {{"read", "--count", "3"}, {"--count：只用于 watch"}},
+    {{"watch", "--from", "3"}, {"--from：只用于 scan"}},
     {{"read", "--port", "COM0"}, {"--port", "COM1 到 COM255"}},
-    {{"read", "--bogus"}, {"未知选项 --bogus"}},
+    {{"read", "--port", "COM300"}, {"--port", "COM300", "COM1 到 COM255"}},
+    {{"read", "--bogus"}, {"--bogus：未知选项"}},
     {{"--verbose=1", "read"}, {"--verbose", "不带值"}},
     {{"frobnicate"}, {"未知命令 frobnicate"}},
     {{}, {"缺少命令"}},
+    // Options that cannot go together, and values that are missing.
+    {{"watch", "--count", "5", "--duration", "5"}, {"--count", "--duration", "不能同时使用"}},
+    {{"--station", "read"}, {"--station：缺少值"}},
+    {{"read", "--station", "--retries", "1"}, {"--station：缺少值"}},
+    {{"read", "--append"}, {"--append", "--output"}},
+    {{"read", "--no-header"}, {"--no-header", "--format csv"}},
+    {{"read", "--output="}, {"--output", "缺少文件名"}},
+    // Shorter than the request and its reply on the wire, and a margin.
+    {{"read", "--timeout-ms", "20"}, {"--timeout-ms", "20 太短", "15.7 ms", "至少应为 26"}},
+    {{"--baud", "4800", "read", "--registers", "24", "--timeout-ms", "137"},
+     {"--timeout-ms", "137", "至少应为 138"}},
+    {{"scan", "--timeout-ms", "25"}, {"--timeout-ms", "至少应为 26"}},
+    // A frame of one's own.
+    {{"send"}, {"send FRAME", "缺少"}},
+    {{"send", "01 03 0G"}, {"send FRAME", "0G", "不是十六进制"}},
+    {{"send", "01 03 00 00 00 01", "02"}, {"多余的参数 02"}},
+    {{"send", std::string(2 * 255, 'A')}, {"send FRAME", "帧长 257 字节（含 CRC），最长 256 字节"}},
+    {{"send", "--no-crc", std::string(2 * 257, 'A')}, {"帧长 257 字节，最长 256 字节"}},
+    {{"send", "01 03", "--station", "2"}, {"--station：只用于"}},
+    {{"read", "--no-crc"}, {"--no-crc：只用于 send"}},
 };
 
 // Every bad argument ends the program with exit code 2 and a message naming
-// the option and what it allows, before any byte goes to the line.
+// the option and what it allows, before any byte goes to the line. With
+// --format json (wherever it stands) standard output has the same as one
+// JSON object.
 TEST(CliUsage, RefusesBadArgumentsAndSendsNothing)
 {
     TempFolder folder;
@@ -57,13 +81,25 @@ TEST(CliUsage, RefusesBadArgumentsAndSendsNothing)
     for (const UsageCase& c : kUsage) {
         std::vector<std::string> args{"--port", sensor.linkPath()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const std::string name = c.args.empty() ? "(none)" : c.args.front() + " …";
+        const std::string name = c.args.empty() ? "(none)" : c.args.front() + " " + c.args.back();
         const CliRun run = runCli(args);
         EXPECT_EQ(run.exitCode, 2) << name;
         for (const char* says : c.says) {
             EXPECT_NE(run.err.find(says), std::string::npos) << name << ": " << run.err;
         }
         EXPECT_EQ(run.out, "") << name;
+
+        args.insert(args.begin(), {"--format", "json"});
+        const CliRun json = runCli(args);
+        EXPECT_EQ(json.exitCode, 2) << name;
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+        EXPECT_EQ(object["error"].toString(), "usage") << name << ": " << json.out;
+        EXPECT_EQ(object["exit_code"].toInt(), 2) << name;
+        // The sentence on standard error, word for word.
+        const std::string message = object["message"].toString().toStdString();
+        EXPECT_EQ("wx7140d: " + message, json.err.substr(0, json.err.find('\n'))) << name;
+        EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << name << ": one line";
     }
     EXPECT_TRUE(sensor.log().empty());
 }
@@ -72,19 +108,18 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
 {
     const CliRun general = runCli({"--help"});
     EXPECT_EQ(general.exitCode, 0);
-    for (const char* says : {"read", "watch", "coefficient", "address", "scan", "--port", "--baud",
-                             "--station", "--format", "-v", "退出码", "dialout"}) {
+    for (const char* says : {"read", "watch", "coefficient", "address", "scan", "send", "--port",
+                             "--baud", "--station", "--format", "--output", "--append",
+                             "--no-header", "-v", "退出码", "dialout", "超出量程", "5  标准输出"}) {
         EXPECT_NE(general.out.find(says), std::string::npos) << says;
     }
     const struct
     {
         const char* command;
         const char* says;
-    } commands[] = {{"read", "--registers"},
-                    {"watch", "--interval-ms"},
-                    {"coefficient", "20 到 60000"},
-                    {"address", "1 到 35"},
-                    {"scan", "--from"}};
+    } commands[] = {
+        {"read", "--registers"}, {"watch", "--interval-ms"}, {"coefficient", "20 到 60000"},
+        {"address", "1 到 35"},  {"scan", "--from"},         {"send", "--no-crc"}};
     for (const auto& c : commands) {
         const CliRun run = runCli({c.command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << c.command;

@@ -123,6 +123,19 @@ TEST(SimSensorWire, DirectionWandersWithinRangeAndPulsesChange)
     }
 }
 
+// A list of values for register 0 is answered in turn, round and round,
+// out-of-range values as they are; reads that leave out register 0 do not
+// take a turn.
+TEST(SimSensorWire, DirectionsComeInTurn)
+{
+    SensorBench bench({.direction = 1234, .directions = {1800, 0xFFFF, 3600}});
+    const Bytes read = sealed({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
+    for (const int expected : {1800, 0xFFFF, 3600, 1800}) {
+        EXPECT_EQ(bench.exchange(read, 7), registerReply(1, static_cast<std::uint16_t>(expected)));
+        EXPECT_EQ(bench.exchange(rangeRead(1), 7), registerReply(1, 1000));
+    }
+}
+
 TEST(SimSensorWire, NewAddressAnswersOnlyAfterTheEchoFromTheOldOne)
 {
     SensorBench bench;

@@ -49,6 +49,9 @@ const GoodCase kGood[] = {
          c.sensor.address = 5;
          c.sensor.moreStations = {1, 247};
      })},
+    {"directionsInTurn", {"--directions", "1800,65535,3600"}, defaultsWith([](auto& c) {
+         c.sensor.directions = {1800, 65535, 3600};
+     })},
     {"fewRegisters", {"--registers", "6"}, defaultsWith([](auto& c) {
          c.sensor.registerLimit = 6;
      })},
@@ -81,6 +84,9 @@ TEST(SimCommandLineErrors, RefusesWhatTheSensorCannotBe)
         {"--address", "1,"},
         {"--registers", "0"},
         {"--direction", "3600"},
+        {"--directions", "1800,65536"},
+        {"--directions", "1800,"},
+        {"--directions", ""},
         {"--coefficient", "19"},
         {"--coefficient", "60001"},
         {"--rate", "12345"},

@@ -156,7 +156,11 @@ std::vector<std::uint8_t> SensorModel::readRegisters(Station& station, std::uint
     std::vector<std::uint8_t> reply{station.address, function,
                                     static_cast<std::uint8_t>(2 * count)};
     for (std::uint32_t reg = start; reg < std::uint32_t{start} + count; ++reg) {
-        const std::uint16_t value = registerValue(station, reg);
+        std::uint16_t value = registerValue(station, reg);
+        if (reg == kDirectionRegister && !m_directions.empty()) {
+            value = m_directions[m_nextDirection];
+            m_nextDirection = (m_nextDirection + 1) % m_directions.size();
+        }
         reply.push_back(static_cast<std::uint8_t>(value >> 8));
         reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Protocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -33,7 +35,7 @@ public:
     static constexpr std::uint16_t kMinRange = 20;
     static constexpr std::uint16_t kMaxRange = 60000;
     static constexpr std::uint8_t kMaxAddress = 247;
-    static constexpr std::uint16_t kMaxDirection = 3599;
+    static constexpr std::uint16_t kMaxDirection = rtu::kHighestDirectionTenths;
 
     // `moreStations` are the addresses of further sensors on the same line.
     // Throws std::invalid_argument for an address outside 1 to 247 or one
@@ -51,6 +53,13 @@ public:
     // Every station's address, the first station's first.
     std::vector<std::uint8_t> addresses() const;
     void setDirection(std::optional<std::uint16_t> direction) { m_fixedDirection = direction; }
+    // Reads of register 0 take these values in turn, over and over; empty
+    // goes back to the fixed or wandering direction.
+    void setDirections(std::vector<std::uint16_t> directions)
+    {
+        m_directions = std::move(directions);
+        m_nextDirection = 0;
+    }
     // Reads reaching register `limit` or beyond are refused; 0 refuses none.
     void setRegisterLimit(std::uint16_t limit) { m_registerLimit = limit; }
 
@@ -75,6 +84,8 @@ private:
 
     std::vector<Station> m_stations; // never empty
     std::optional<std::uint16_t> m_fixedDirection;
+    std::vector<std::uint16_t> m_directions;
+    std::size_t m_nextDirection = 0;
     std::uint16_t m_registerLimit = 0;
     std::minstd_rand m_random;
 };

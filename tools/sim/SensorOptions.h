@@ -40,6 +40,10 @@ struct SensorOptions
     std::uint16_t rangeCoefficient = 1000;
     // Tenths of a degree, 0 to 3599; without it the direction wanders.
     std::optional<std::uint16_t> direction{};
+    // Register 0 answered from this list in turn, one value a read, round
+    // and round, and any 16-bit value (3600 or 0xFFFF, which a real sensor
+    // sends when it has no measurement): wins over `direction`.
+    std::vector<std::uint16_t> directions{};
     // Registers from this one on are not held: reads that reach them are
     // answered with the exception "illegal data address". 0 holds them all.
     std::uint16_t registerLimit = 0;

@@ -79,9 +79,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
             continue;
         }
         if (option != "--folder" && option != "--port" && option != "--address" &&
-            option != "--direction" && option != "--coefficient" && option != "--rate" &&
-            option != "--delay-ms" && option != "--fault" && option != "--fault-every" &&
-            option != "--seed" && option != "--registers") {
+            option != "--direction" && option != "--directions" && option != "--coefficient" &&
+            option != "--rate" && option != "--delay-ms" && option != "--fault" &&
+            option != "--fault-every" && option != "--seed" && option != "--registers") {
             return {std::nullopt, "unknown option " + std::string(option)};
         }
         if (!takeValue()) {
@@ -128,6 +128,21 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
                 return fail("must be 0 to 3599 tenths of a degree");
             }
             command.sensor.direction = *tenths;
+        } else if (option == "--directions") {
+            std::vector<std::uint16_t> values;
+            for (std::string_view rest = value;;) {
+                const auto comma = rest.find(',');
+                const auto raw = number<std::uint16_t>(rest.substr(0, comma), 0, 0xFFFF);
+                if (!raw) {
+                    return fail("must be a list of register values 0 to 65535, such as 1800,65535");
+                }
+                values.push_back(*raw);
+                if (comma == std::string_view::npos) {
+                    break;
+                }
+                rest = rest.substr(comma + 1);
+            }
+            command.sensor.directions = std::move(values);
         } else if (option == "--coefficient") {
             const auto range =
                 number<std::uint16_t>(value, SensorModel::kMinRange, SensorModel::kMaxRange);
@@ -208,6 +223,9 @@ Options:
                       1,5 puts a sensor at each address on the one line
   --direction D       hold the wind direction at D tenths of a degree,
                       0 to 3599 (default: it wanders slowly)
+  --directions A,B,.. answer register 0 with these values in turn, one a
+                      read, over and over: any of 0 to 65535, so 3600 and
+                      65535 (no measurement) too; wins over --direction
   --coefficient N     range coefficient, 20 to 60000 (default 1000)
   --registers N       hold registers 0 to N-1 only: reads beyond them get
                       the exception "illegal data address" (default: all)

@@ -79,6 +79,7 @@ SimulatedSensor::SimulatedSensor(const std::filesystem::path& folder, int port,
 {
     validate(options);
     m_model.setRegisterLimit(options.registerLimit);
+    m_model.setDirections(options.directions);
     if (port < 1) {
         throw std::invalid_argument("port numbers start at 1");
     }

@@ -1,4 +1,4 @@
-#include "cli/Records.h"
+#include "cli/FieldLine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(CliRecords, JsonEscapesStringsAndLeavesOutWhatIsAbsent)
+TEST(CliFieldLine, JsonEscapesStringsAndLeavesOutWhatIsAbsent)
 {
     const struct
     {
@@ -29,7 +29,7 @@ TEST(CliRecords, JsonEscapesStringsAndLeavesOutWhatIsAbsent)
         EXPECT_EQ(cli::jsonString(s.text), s.json);
     }
 
-    const cli::Record record{
+    const cli::FieldLine record{
         {"seq", 12LL}, {"direction", cli::Fixed{359.96, 1}},      {"reply_ms", std::monostate{}},
         {"ok", true},  {"registers", cli::Values{{1, 65535}, 2}}, {"none", cli::Values{{}, 2}}};
     EXPECT_EQ(cli::jsonLine(record),
@@ -39,7 +39,7 @@ TEST(CliRecords, JsonEscapesStringsAndLeavesOutWhatIsAbsent)
 // Numbers come out exactly as the standard library's fixed notation writes
 // them, ties and signs included, from the values a watch prints (tenths of a
 // degree, reply times in nanoseconds as milliseconds) and from any others.
-TEST(CliRecords, FixedTextWritesWhatTheLibraryWrites)
+TEST(CliFieldLine, FixedTextWritesWhatTheLibraryWrites)
 {
     const auto library = [](double value, int decimals) {
         char text[400];
@@ -92,14 +92,14 @@ TEST(CliRecords, FixedTextWritesWhatTheLibraryWrites)
     }
 }
 
-TEST(CliRecords, CsvKeepsOneColumnPerRegisterEvenWhenEmpty)
+TEST(CliFieldLine, CsvKeepsOneColumnPerRegisterEvenWhenEmpty)
 {
-    const cli::Record answered{{"status", std::string("ok")},
-                               {"direction", cli::Fixed{12.5, 1}},
-                               {"registers", cli::Values{{125, 30000}, 2}}};
-    const cli::Record failed{{"status", std::string("timeout, then \"more\"")},
-                             {"direction", std::monostate{}},
-                             {"registers", cli::Values{{}, 2}}};
+    const cli::FieldLine answered{{"status", std::string("ok")},
+                                  {"direction", cli::Fixed{12.5, 1}},
+                                  {"registers", cli::Values{{125, 30000}, 2}}};
+    const cli::FieldLine failed{{"status", std::string("timeout, then \"more\"")},
+                                {"direction", std::monostate{}},
+                                {"registers", cli::Values{{}, 2}}};
     EXPECT_EQ(cli::csvHeader(answered), "status,direction,register0,register1\r\n");
     EXPECT_EQ(cli::csvRow(answered), "ok,12.5,125,30000\r\n");
     EXPECT_EQ(cli::csvRow(failed), "\"timeout, then \"\"more\"\"\",,,\r\n");

@@ -1,4 +1,4 @@
-#include "cli/Records.h"
+#include "cli/FieldLine.h"
 
 #include "readings/Csv.h"
 
@@ -9,7 +9,7 @@
 
 namespace cli {
 
-std::string fixedText(double value, int decimals)
+void appendFixed(std::string& out, double value, int decimals)
 {
     // The library's formatting reads large tables that a poll 50 ms later
     // finds out of the cache again, some microseconds a line. A value that
@@ -49,18 +49,28 @@ std::string fixedText(double value, int decimals)
             if (std::signbit(value)) {
                 *--at = '-';
             }
-            return std::string(at, end);
+            out.append(at, end);
+            return;
         }
     }
     char text[400];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, result.ptr);
+    out.append(text, result.ptr);
 }
 
-std::string jsonString(const std::string& text)
+std::string fixedText(double value, int decimals)
 {
-    std::string out = "\"";
+    std::string out;
+    appendFixed(out, value, decimals);
+    return out;
+}
+
+namespace {
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
@@ -92,10 +102,13 @@ std::string jsonString(const std::string& text)
         }
     }
     out += '"';
-    return out;
 }
 
-namespace {
+void appendInteger(std::string& out, long long value)
+{
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
 bool present(const Value& value)
 {
@@ -108,30 +121,46 @@ bool present(const Value& value)
     return true;
 }
 
-std::string plain(const Value& value)
+// A value as plain text: a JSON number or literal, or a CSV cell before
+// quoting.
+void appendPlain(std::string& out, const Value& value)
 {
     if (const auto* number = std::get_if<long long>(&value)) {
-        return std::to_string(*number);
+        appendInteger(out, *number);
+    } else if (const auto* fixed = std::get_if<Fixed>(&value)) {
+        appendFixed(out, fixed->value, fixed->decimals);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        out += *text;
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+        out += *flag ? "true" : "false";
     }
-    if (const auto* fixed = std::get_if<Fixed>(&value)) {
-        return fixedText(fixed->value, fixed->decimals);
+}
+
+// RFC 4180 quotes a cell that holds a comma, a quote, CR or LF; the rest go
+// as they are, which is every number and most texts.
+void appendCsvCell(std::string& out, std::string_view cell)
+{
+    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += cell;
+    } else {
+        out += readings::csvField(cell);
     }
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        return *text;
-    }
-    if (const auto* flag = std::get_if<bool>(&value)) {
-        return *flag ? "true" : "false";
-    }
-    return {};
 }
 
 } // namespace
 
-std::string jsonLine(const Record& record)
+std::string jsonString(std::string_view text)
 {
-    std::string out = "{";
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
+
+void appendJsonLine(std::string& out, const FieldLine& line)
+{
+    out += '{';
     bool first = true;
-    for (const Field& field : record) {
+    for (const Field& field : line) {
         if (!present(field.value)) {
             continue;
         }
@@ -139,60 +168,96 @@ std::string jsonLine(const Record& record)
             out += ',';
         }
         first = false;
-        out += jsonString(field.key);
+        appendJsonString(out, field.key);
         out += ':';
         if (const auto* text = std::get_if<std::string>(&field.value)) {
-            out += jsonString(*text);
+            appendJsonString(out, *text);
         } else if (const auto* values = std::get_if<Values>(&field.value)) {
             out += '[';
             for (std::size_t i = 0; i < values->values.size(); ++i) {
                 if (i > 0) {
                     out += ',';
                 }
-                out += std::to_string(values->values[i]);
+                appendInteger(out, values->values[i]);
             }
             out += ']';
         } else {
-            out += plain(field.value);
+            appendPlain(out, field.value);
         }
     }
     out += "}\n";
+}
+
+std::string jsonLine(const FieldLine& line)
+{
+    std::string out;
+    appendJsonLine(out, line);
     return out;
 }
 
-std::string csvHeader(const Record& record)
+void appendCsvHeader(std::string& out, const FieldLine& line)
 {
-    std::vector<std::string> keys;
-    for (const Field& field : record) {
+    bool first = true;
+    const auto separate = [&] {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+    };
+    for (const Field& field : line) {
         if (const auto* values = std::get_if<Values>(&field.value)) {
             for (int i = 0; i < values->columns; ++i) {
-                keys.push_back(values->column + std::to_string(i));
+                separate();
+                out += values->column;
+                appendInteger(out, i);
             }
         } else {
-            keys.push_back(field.key);
+            separate();
+            appendCsvCell(out, field.key);
         }
     }
+    out += "\r\n";
+}
+
+void appendCsvRow(std::string& out, const FieldLine& line)
+{
+    bool first = true;
+    const auto separate = [&] {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+    };
+    for (const Field& field : line) {
+        if (const auto* values = std::get_if<Values>(&field.value)) {
+            for (int i = 0; i < values->columns; ++i) {
+                separate();
+                if (static_cast<std::size_t>(i) < values->values.size()) {
+                    appendInteger(out, values->values[static_cast<std::size_t>(i)]);
+                }
+            }
+        } else if (const auto* text = std::get_if<std::string>(&field.value)) {
+            separate();
+            appendCsvCell(out, *text);
+        } else {
+            separate();
+            appendPlain(out, field.value);
+        }
+    }
+    out += "\r\n";
+}
+
+std::string csvHeader(const FieldLine& line)
+{
     std::string out;
-    readings::appendCsvRow(out, keys);
+    appendCsvHeader(out, line);
     return out;
 }
 
-std::string csvRow(const Record& record)
+std::string csvRow(const FieldLine& line)
 {
-    std::vector<std::string> cells;
-    for (const Field& field : record) {
-        if (const auto* values = std::get_if<Values>(&field.value)) {
-            for (int i = 0; i < values->columns; ++i) {
-                cells.push_back(static_cast<std::size_t>(i) < values->values.size()
-                                    ? std::to_string(values->values[i])
-                                    : std::string());
-            }
-        } else {
-            cells.push_back(plain(field.value));
-        }
-    }
     std::string out;
-    readings::appendCsvRow(out, cells);
+    appendCsvRow(out, line);
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,24 +29,32 @@ using Value = std::variant<std::monostate, long long, Fixed, std::string, Values
 
 struct Field
 {
-    std::string key;
+    std::string_view key; // a literal: JSON keys and CSV headers are identifiers
     Value value;
 };
 
-using Record = std::vector<Field>;
+// One line of a command's output as named fields, in order: one JSON object,
+// or one CSV row under the header its keys make.
+using FieldLine = std::vector<Field>;
 
 // One JSON object on one line, keys in order, strings escaped, numbers as
-// std::to_chars writes them (never a decimal comma).
-std::string jsonLine(const Record& record);
+// std::to_chars writes them (never a decimal comma). The append forms add to
+// a buffer kept between lines, so a line costs no allocation once it has
+// grown.
+void appendJsonLine(std::string& out, const FieldLine& line);
+std::string jsonLine(const FieldLine& line);
 
-// The CSV header a record's keys make, and its row (RFC 4180, CR LF).
-std::string csvHeader(const Record& record);
-std::string csvRow(const Record& record);
+// The CSV header the keys make, and the row (RFC 4180, CR LF).
+void appendCsvHeader(std::string& out, const FieldLine& line);
+void appendCsvRow(std::string& out, const FieldLine& line);
+std::string csvHeader(const FieldLine& line);
+std::string csvRow(const FieldLine& line);
 
 // A string as JSON writes it, quotes included.
-std::string jsonString(const std::string& text);
+std::string jsonString(std::string_view text);
 
 // `value` with `decimals` decimals and a point.
 std::string fixedText(double value, int decimals);
+void appendFixed(std::string& out, double value, int decimals);
 
 } // namespace cli

@@ -1,0 +1,185 @@
+#include "cli/HelpText.h"
+
+namespace cli {
+
+std::string helpText()
+{
+    return R"(用法：wx7140d 命令 [选项]
+
+WX7140D 风向传感器的命令行工具（Modbus RTU 串口）。无需显示器。
+
+命令：
+  read [选项]            读一次：风向（度），多个寄存器时也给出原始值
+  watch [选项]           按固定节拍轮询，每个读数一行；结束时在标准错误输出统计
+  coefficient [VALUE]    读量程系数；给出 VALUE（20 到 60000）时写入并读回核对
+  address [NEW]          用地址查询读出传感器地址（线上只接一个传感器）；
+                         给出 NEW（1 到 35）时把 --station 的地址改为 NEW 并在 NEW 确认
+  scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向
+  send FRAME [--no-crc]  发送自己的一帧（十六进制，如 "01 03 00 00 00 01"，自动加上 CRC），
+                         输出应答的十六进制及其含义
+
+各命令通用的选项：
+  --port P         串口：COM1 到 COM255（按窗口程序的规则：程序目录中名为 COMn 的项，否则
+                   /dev/ttyS(n-1)），或设备路径，如 /dev/ttyUSB0、/dev/serial/by-id/...
+                   （默认：程序目录中 comm.set 的串口）
+  --baud B         波特率：4800、9600、14400 或 19200（默认：comm.set 的；comm.set 没有
+                   或不是这四种之一时为 9600，并给出提示）
+  --station N      站号 1 到 247（默认 1）
+  --format F       输出格式：text、json（每行一个对象）或 csv（先表头，后数据行）
+                   （默认 text）
+  --output FILE    输出写入 FILE（替换其原有内容），而不是标准输出
+  --append         与 --output 同用：接在 FILE 原有内容之后
+  --no-header      与 --format csv 同用：不写表头
+  --timeout-ms MS  每次请求的超时，10 到 60000 毫秒（默认 500；scan 为 100）；不得短于
+                   请求与应答在线上的时间加 10 毫秒（9600 波特读 1 个寄存器：至少 26）
+  --retries N      超时或应答损坏后的重试次数，0 到 10（默认 0）
+  --function F     读寄存器的功能码 3 或 4（默认 3）
+  -v, --verbose    在标准错误输出每一帧的十六进制内容及其含义
+  -h, --help       显示帮助；"wx7140d 命令 --help" 显示该命令的帮助
+
+风向是寄存器 0 的十分之一度，传感器的量程为 0 到 3599。3600 及以上（0xFFFF 表示没有
+测量值）超出量程：状态为 out_of_range（文本为"超出量程"），不给风向，也不计入圆平均和 σθ。
+
+csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append，或文件原为空）；标准输出
+不写 BOM，--no-header 时也不写表头。
+
+晚到的应答：请求超时之后、下一请求发出之前收到的字节（scan 中为下一站询问时才到的前一站
+应答）。它们不作为读数；程序计数（watch 的统计中为"晚到"），-v 时标出，并提示一次
+"应答晚于超时，请加大 --timeout-ms"。
+
+出错时在标准错误输出原因；--format json 时标准输出还有一个同样内容的 JSON 对象：
+  {"error":"timeout","what":"站号 1","why":"无应答（超时 500 ms）","message":...,"exit_code":1}
+
+退出码：
+  0  完成（watch：至少一次有效应答；scan：至少找到一个站）
+  1  没有有效应答（超时，重试后仍 CRC 错误或应答不符），或写入后读回不符、新地址未确认
+  2  用法错误（信息指出选项、所给的值及允许的范围；不发送任何帧）
+  3  串口无法打开（信息说明原因：不存在、无权限（dialout 组）、被占用），或运行中串口
+     断开（watch 即使此前已有有效读数也是 3）
+  4  传感器以异常应答（给出异常名称）
+  5  标准输出或 --output 的文件无法写入（信息给出文件及系统的原因）
+
+例：
+  wx7140d --port COM4 read
+  wx7140d --port /dev/ttyUSB0 watch --interval-ms 100 --format csv --output log.csv --append
+  wx7140d scan --from 1 --to 35
+  wx7140d send "01 03 00 00 00 01"
+)";
+}
+
+std::string helpText(Command command)
+{
+    switch (command) {
+    case Command::Read:
+        return R"(用法：wx7140d read [--function 3|4] [--registers N] [通用选项]
+
+从寄存器 0 起读 N 个寄存器（1 到 24，默认 1），功能码 3 或 4（默认 3）。
+输出风向（度，寄存器 0 的十分之一）；N 大于 1 时也输出每个寄存器的原始值。
+寄存器 0 为 3600 及以上时超出量程：状态 out_of_range，不给风向（退出码仍为 0）。
+
+  text：风向 123.4°（或 风向 超出量程（寄存器 0 为 65535）），及 "寄存器 i  值" 各一行
+  json：{"station":1,"function":3,"status":"ok","direction":123.4[,"registers":[...]]}
+  csv： station,function,status,direction[,register0,...]
+
+应答须完整、CRC 正确，且站号、功能码和字节数（2 × N）与请求相符；字节数不符的应答
+被拒绝（应答不符，退出码 1）。
+
+退出码：0 完成，1 无有效应答，2 用法错误，3 串口无法打开或断开，4 异常应答，5 输出无法写入。
+通用选项见 wx7140d --help。
+)";
+    case Command::Watch:
+        return R"(用法：wx7140d watch [--interval-ms MS] [--count N | --duration S]
+                     [--function 3|4] [--registers N] [通用选项]
+
+按固定节拍轮询：每 MS 毫秒（50 到 60000，默认 1000）发出一次请求，按节拍而不是在
+应答后再等 MS；上一请求仍在等应答时，其间的节拍跳过。读 N 次
+（--count，1 到 1000000000）或 S 秒（--duration，1 到 2592000），两者只能给出其一；
+都不给时直到 Ctrl-C（或 SIGTERM）。
+
+每次请求输出一行：本地时间、序号、状态（ok、out_of_range、timeout、bad_crc、bad_reply、
+exception、port_error）、风向、应答时间（毫秒）、异常码及其名称，N 大于 1 时还有各寄存器
+的原始值。out_of_range：寄存器 0 为 3600 及以上，不给风向；bad_reply：CRC 正确但与请求
+不符（如字节数不是 2 × N）。输出到文件或管道时，每行最迟一秒后写出；到终端时立即写出。
+  json：{"time":"...","seq":1,"status":"ok","direction":123.4,"reply_ms":1.234}
+  csv： time,seq,status,direction,reply_ms,exception,exception_name[,register0,...]
+
+结束时在标准错误输出统计：已发送的帧数（只计真正发出的），应答（其中超出量程的另计）、
+CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的中位数与 p99，量程内风向的圆平均
+与 σθ（Yamartino）。--format json 时统计为一个 JSON 对象。
+
+晚到的应答：请求超时之后、下一请求发出之前收到的字节，说明传感器应答比超时慢。它们不作
+为读数，在统计中计为"晚到"，-v 时标出，并提示一次"应答晚于超时，请加大 --timeout-ms"。
+比轮询间隔还晚的应答会落在下一请求的等待中，RTU 帧里没有什么能把它与下一请求的应答区分
+开：超时应长于传感器的应答时间。
+
+退出码：0 至少一次有效应答（含超出量程的读数），1 没有有效应答，3 串口无法打开，或中途
+断开（即使此前已有有效读数），4 只有异常应答，5 输出无法写入；2 同通用。
+)";
+    case Command::Coefficient:
+        return R"(用法：wx7140d coefficient [VALUE] [通用选项]
+
+不带 VALUE：读量程系数（寄存器 5，功能码见 --function）。
+带 VALUE（20 到 60000）：写入寄存器 0x0A05（功能码 6），再读回；读回值不同则失败。
+
+  text：量程系数 1000
+  json：{"station":1,"coefficient":1000,"written":false}（写入后为 true）
+  csv： station,coefficient,written
+
+退出码：0 完成，1 无有效应答或读回不符，2 用法错误，3 串口无法打开或断开，4 异常应答，
+5 输出无法写入。
+)";
+    case Command::Address:
+        return R"(用法：wx7140d address [NEW] [通用选项]
+
+不带 NEW：发地址查询 FA 25 02 00 00 01（线上只能接一个传感器），输出其地址。
+带 NEW（1 到 35）：把 --station 站的地址改为 NEW（写寄存器 0x0B00），然后在 NEW 读
+寄存器 0，传感器在 NEW 应答才算成功。
+
+  text：地址 5      或   地址 1 → 5（已在 5 确认）
+  json：{"address":5}  或  {"old":1,"address":5,"confirmed":true}
+  csv： address        或  old,address,confirmed
+
+退出码：0 完成，1 无有效应答或新地址未确认，2 用法错误，3 串口无法打开或断开，4 异常应答，
+5 输出无法写入。
+)";
+    case Command::Scan:
+        return R"(用法：wx7140d scan [--from N] [--to M] [--function 3|4] [通用选项]
+
+逐个询问站号 N 到 M（1 到 247，默认 1 到 247）的寄存器 0，每站默认超时 100 毫秒
+（--timeout-ms，从请求写出时算起，与窗口程序的搜索相同：没有应答的站正好花去超时），
+列出每个应答的站及其风向；以异常、损坏或不符的帧应答的站也列出（那里有设备）。
+沉默和其他站号的应答算作没有站。应答晚于超时才到的站也算作没有站，并给出提示
+"应答晚于超时，请加大 --timeout-ms"。标准错误为终端时显示进度条（及最多还需的时间），
+否则每完成约十分之一输出一行。Ctrl-C 停止扫描，并输出已找到的站。
+
+  text：站号 5  风向 123.4°
+  json：{"station":5,"status":"ok","direction":123.4,"reply_ms":1.234}
+  csv： station,status,direction,reply_ms,exception
+  状态：ok、out_of_range、exception、bad_crc、bad_reply
+
+退出码：0 找到至少一个站，1 没有站应答，2 用法错误，3 串口无法打开或断开，5 输出无法写入。
+)";
+    case Command::Send:
+        return R"(用法：wx7140d send FRAME [--no-crc] [通用选项]
+
+发送自己的一帧：FRAME 为十六进制字节，如 "01 03 00 00 00 01" 或 010300000001，
+自动在末尾加上 CRC（低字节在前），--no-crc 时原样发送。帧最长 256 字节（含 CRC）；
+不是十六进制或过长时拒绝（退出码 2，不发送）。--station、--function 等不用于 send：
+帧里已经有了。
+
+在超时（--timeout-ms，默认 500）内收到的应答按 RTU 的成帧规则切分，输出其十六进制、
+含义和 CRC 校验结果。发往站号 0（广播）的帧没有站应答，不等应答。
+
+  text：发送  01 03 00 00 00 01 84 0A  请求：…；CRC 正确
+        接收  01 03 02 04 D2 3B 99  应答：…；CRC 正确；12.34 ms
+  json：{"sent":"...","reply":"...","meaning":"...","crc":"正确","reply_ms":12.345}
+  csv： sent,reply,meaning,crc,reply_ms
+
+退出码：0 收到 CRC 正确的应答，1 没有应答或应答损坏，2 用法错误，3 串口无法打开或断开，
+4 异常应答，5 输出无法写入。
+)";
+    }
+    return helpText();
+}
+
+} // namespace cli
