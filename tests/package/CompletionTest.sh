@@ -40,8 +40,8 @@ offers() { # expected offers (blank-separated), then the words
   [ "$offered" = "$expected" ] || { echo "  [$*] offered: $(echo $offered)" >&2; return 1; }
 }
 
-commands='read watch coefficient address scan'
-common='--port --baud --station --format --timeout-ms --retries --function --verbose --help'
+commands='read watch coefficient address scan send'
+common='--port --baud --station --format --output --append --no-header --timeout-ms --retries --function --verbose --help'
 check "a command from its start" offers scan wx7140d sc
 check "every command" offers "$commands" wx7140d ''
 check "an option" offers --port wx7140d --po
