@@ -132,28 +132,17 @@ QString lineSettings(int rate)
     return QStringLiteral("%1,N,8,1").arg(rate);
 }
 
-// The bytes of a hex text as the window shows them ("01 03 ..." or
-// " 01 03 ...").
-std::vector<std::uint8_t> bytesOfText(const QString& text)
-{
-    std::vector<std::uint8_t> bytes;
-    for (const QString& digits : text.split(u' ', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const uint byte = digits.toUInt(&ok, 16);
-        if (ok && byte <= 0xFF) {
-            bytes.push_back(static_cast<std::uint8_t>(byte));
-        }
-    }
-    return bytes;
-}
-
 QString meaningTip(rtu::Direction direction, const QString& text,
                    std::span<const std::uint8_t> request = {})
 {
     if (text.trimmed().isEmpty()) {
         return {};
     }
-    const rtu::FrameMeaning meaning = rtu::describeFrame(direction, bytesOfText(text), request);
+    const auto bytes = rtu::bytesOfText(text.toStdString());
+    if (!bytes) {
+        return {};
+    }
+    const rtu::FrameMeaning meaning = rtu::describeFrame(direction, *bytes, request);
     return QString::fromStdString(meaning.words + "\nCRC " + meaning.crc.text);
 }
 
