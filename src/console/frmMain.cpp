@@ -560,13 +560,13 @@ void frmMain::Form_Load()
     // A port number the component refuses (0, negative, above 255) leaves no
     // entry to match below: the start is then with no port selected.
     MSComm1->setCommPort(m_state.CommNum);
-    MSComm1->setInputMode(1);
+    // The component's input is always binary and it raises no transmit
+    // events: of the design's InputMode = 1 and SThreshold = 0 there is
+    // nothing to set.
     MSComm1->setInputLen(0);
     MSComm1->setInBufferCount(0);
     MSComm1->setOutBufferCount(0);
-    MSComm1->setSThreshold(0);
     MSComm1->setRThreshold(1);
-    MSComm1->setInputMode(1);
     if (m_state.CommRate == 0) {
         m_state.CommRate = 9600;
     }
@@ -607,7 +607,6 @@ bool frmMain::configureSelectedPort()
 void frmMain::OpenOnComm()
 {
     MSComm1->setRThreshold(1);
-    MSComm1->setInputMode(1);
 }
 
 void frmMain::Combo1_Click()
@@ -656,15 +655,13 @@ void frmMain::armPort()
 {
     MSComm1->setInBufferCount(0);
     MSComm1->setInputLen(0);
-    MSComm1->setInputMode(1);
     MSComm1->setRThreshold(0); // no receive event while the request is prepared
 }
 
-void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame)
+void frmMain::sendRequest(const console::RequestPlan& plan, const rtu::RequestFrame& frame)
 {
-    m_state.CmdText.clear();
     txtState->clear();
-    const bool testFirst = plan.portTest == rtu::PortTest::BeforeBuilding;
+    const bool testFirst = plan.portTest == console::PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
         MsgBox(MessageTexts::portNotOpen, QMessageBox::NoIcon, QString(), whyNotOpen());
         bringForward(imgNotConnected);
@@ -675,24 +672,22 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
         bringForward(ImgYellow);
     }
     armPort();
-    m_state.HiByte = frame[6];
-    m_state.LoByte = frame[7];
     m_lastFrame = frame;
     m_state.ReplyKind = plan.replyKind;
     m_replyTaken = false;
     m_state.ReplyLen = plan.replyLen;
     MSComm1->setRThreshold(plan.threshold);
-    m_state.CmdText = rtu::requestText(frame);
+    const QString requestText = QString::fromStdString(rtu::requestText(frame));
     const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
     if (testFirst) {
         // Paint the request's lamp and cleared reply box now: a reply that
         // comes back at once is then handled at once, not after that paint.
         QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
         MSComm1->Output(bytes);
-        txtCommand->setText(QString::fromStdString(m_state.CmdText));
+        txtCommand->setText(requestText);
         return;
     }
-    txtCommand->setText(QString::fromStdString(m_state.CmdText));
+    txtCommand->setText(requestText);
     if (MSComm1->PortOpen()) {
         bringForward(imgConnected);
         MSComm1->Output(bytes);
@@ -703,7 +698,6 @@ void frmMain::sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame&
 
 void frmMain::comDoOnce_Click()
 {
-    m_state.CmdText.clear();
     const auto outcome = measurementQuery(
         {txtStationID->text(), txtFunID->text(), txtStartID->text(), txtDataLength->text()});
     if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
@@ -711,7 +705,8 @@ void frmMain::comDoOnce_Click()
         return;
     }
     const auto& query = std::get<MeasurementRequest>(outcome);
-    sendRequest(rtu::planFor(rtu::Request::MeasurementQuery, query.registerCount), query.frame);
+    sendRequest(console::planFor(console::Request::MeasurementQuery, query.registerCount),
+                query.frame);
 }
 
 void frmMain::cmdOneM_Click()
@@ -756,7 +751,6 @@ void frmMain::Timer2_Timer()
 
 void frmMain::cmdREAD_Click(int Index)
 {
-    m_state.CmdText.clear();
     txtState->clear();
     const auto outcome = parameterRead(
         {txtStationID->text(), txtFunID->text(), txtStartID->text(), txtDataLength->text()}, Index);
@@ -765,7 +759,8 @@ void frmMain::cmdREAD_Click(int Index)
         return;
     }
     m_state.ParamIndex = static_cast<std::int16_t>(Index);
-    sendRequest(rtu::planFor(rtu::Request::ParameterRead), std::get<rtu::RequestFrame>(outcome));
+    sendRequest(console::planFor(console::Request::ParameterRead),
+                std::get<rtu::RequestFrame>(outcome));
 }
 
 void frmMain::cmdSet_Click(int Index)
@@ -775,12 +770,13 @@ void frmMain::cmdSet_Click(int Index)
         MsgBox(refusal->message);
         return;
     }
-    sendRequest(rtu::planFor(rtu::Request::ParameterWrite), std::get<rtu::RequestFrame>(outcome));
+    sendRequest(console::planFor(console::Request::ParameterWrite),
+                std::get<rtu::RequestFrame>(outcome));
 }
 
 void frmMain::cmdReadAdd_Click()
 {
-    sendRequest(rtu::planFor(rtu::Request::AddressRead), rtu::addressReadFrame());
+    sendRequest(console::planFor(console::Request::AddressRead), rtu::addressReadFrame());
 }
 
 void frmMain::cmdChangeID_Click()
@@ -790,7 +786,8 @@ void frmMain::cmdChangeID_Click()
         MsgBox(refusal->message);
         return;
     }
-    sendRequest(rtu::planFor(rtu::Request::AddressChange), std::get<rtu::RequestFrame>(outcome));
+    sendRequest(console::planFor(console::Request::AddressChange),
+                std::get<rtu::RequestFrame>(outcome));
 }
 
 // ---- The search for stations -----------------------------------------------
@@ -899,7 +896,7 @@ void frmMain::MSComm1_OnComm()
         txtSetID[0]->setText(address);
         txtStationID->setText(address);
     }
-    if (reply.green) {
+    if (reply.taken()) {
         bringForward(imgConnected);
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/LinkState.h"
+#include "console/LinkState.h"
+#include "console/RequestPlan.h"
 #include "link/QuietLine.h"
 #include "link/RequestFrame.h"
-#include "link/RequestPlan.h"
 #include "readings/ReadingsLog.h"
 
 #include <QDateTime>
@@ -62,7 +62,7 @@ public:
                      QWidget* parent = nullptr);
     ~frmMain() override;
 
-    const rtu::LinkState& linkState() const { return m_state; }
+    const console::LinkState& linkState() const { return m_state; }
     MSComm& comm() { return *MSComm1; }
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
@@ -114,7 +114,7 @@ private:
     void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
     void recordReading(int station, std::uint16_t first, std::optional<std::uint16_t> second);
 
-    void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
+    void sendRequest(const console::RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
     void bringForward(StatusLamp* lamp);
     void showCount(QLabel* label, long long value);
@@ -136,7 +136,7 @@ private:
 
     QString m_folder;
     MessageSink m_sink;
-    rtu::LinkState m_state;
+    console::LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
     // The receive handler has taken a reply since the last request.
     bool m_replyTaken = false;

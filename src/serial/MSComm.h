@@ -19,7 +19,9 @@
 // RThreshold, Input, Output, ...); each is a getter and, where the handlers
 // assign it, a setter. Setters never fail the caller: one that cannot take
 // effect returns false and leaves the property as it was, so a handler can
-// skip it and go on.
+// skip it and go on. Input is always binary and no transmit events are
+// raised, so the design's InputMode (always 1) and SThreshold (always 0) are
+// no properties here.
 //
 // Received bytes collect in the component's own buffer. Once the buffered
 // count reaches RThreshold, OnComm is raised with CommEvent() == 2, once; it
@@ -71,8 +73,6 @@ public:
     // Whether a lost line is being watched for.
     bool watchingForLine() const { return m_lineWatch.isActive(); }
 
-    int InputMode() const { return m_inputMode; }
-    void setInputMode(int mode) { m_inputMode = mode; }
     int InputLen() const { return m_inputLen; }
     void setInputLen(int len) { m_inputLen = len < 0 ? 0 : len; }
 
@@ -84,8 +84,6 @@ public:
 
     int RThreshold() const { return m_rThreshold; }
     void setRThreshold(int threshold); // 0: no receive events
-    int SThreshold() const { return m_sThreshold; }
-    void setSThreshold(int threshold) { m_sThreshold = threshold; }
 
     // Gives the line to another owner for a while (one that opens the device
     // itself): closes the port and remembers whether it was open, on which
@@ -162,11 +160,9 @@ private:
     QTimer m_lineWatch;
     QByteArray m_in;
     int m_commPort = 1;
-    int m_inputMode = 0;
     int m_inputLen = 0;
     int m_inBufferSize = 16384;
     int m_rThreshold = 0;
-    int m_sThreshold = 0;
     struct ReleasedLine
     {
         bool open = false;

@@ -17,8 +17,6 @@ TEST_F(MeasurementTest, SingleQueryShowsTheWindDirection)
     EXPECT_EQ(window->linkState().ReplyKind, rtu::ReplyKind::Measurement);
     EXPECT_EQ(window->linkState().ReplyLen, 7);
     EXPECT_EQ(window->comm().RThreshold(), 7);
-    EXPECT_EQ(window->linkState().HiByte, 0x84);
-    EXPECT_EQ(window->linkState().LoByte, 0x0A);
 
     // The reply in two pieces: nothing is decoded before all of it is in.
     answer("01 03 02 ");
