@@ -7,8 +7,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    installDesignFonts();
-    frmMain window;
+    console::installDesignFonts();
+    console::frmMain window;
     // Centred on the screen at start.
     if (const QScreen* screen = window.screen()) {
         QRect frame = window.frameGeometry();

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 // Each opening has a port and an engine of its own, the port a child of the
 // engine: an engine left to be deleted later never sees the next line.
 struct StationProbe::Engine
@@ -106,3 +108,5 @@ void StationProbe::close()
         m_engine->port = nullptr;
     }
 }
+
+} // namespace console

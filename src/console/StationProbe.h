@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace console {
+
 // Asks one station at a time whether it is there: a query of its first
 // register, on the event loop, with a time-out. A station is there when it
 // answers: with its direction (a complete reply whose CRC checks), with an
@@ -39,3 +41,5 @@ private:
     struct Engine;
     std::unique_ptr<Engine> m_engine;
 };
+
+} // namespace console

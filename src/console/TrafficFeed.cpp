@@ -6,6 +6,8 @@
 
 #include <span>
 
+namespace console {
+
 namespace {
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
@@ -90,3 +92,5 @@ void TrafficFeed::afterChange(std::uint64_t endBefore)
         emit changed();
     }
 }
+
+} // namespace console

@@ -7,6 +7,8 @@
 
 class MSComm;
 
+namespace console {
+
 // Feeds the traffic record from the serial component's tap, from the start,
 // so the history is there when the monitor is first opened. It closes a
 // received frame when the line's silence ends it, with a timer armed only
@@ -42,3 +44,5 @@ private:
     traffic::TrafficLog m_log;
     QTimer m_deadline;
 };
+
+} // namespace console

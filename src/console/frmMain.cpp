@@ -40,6 +40,8 @@
 #include <chrono>
 #include <functional>
 
+namespace console {
+
 namespace {
 
 const QColor windowGrey(0xE0, 0xE0, 0xE0);
@@ -1018,3 +1020,5 @@ void frmMain::cmdWind_Click()
     m_wind->raise();
     m_wind->activateWindow();
 }
+
+} // namespace console

@@ -21,20 +21,23 @@ struct DecodedReply;
 }
 
 class MSComm;
-class PortList;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QuietLineGate;
 class QTimer;
+class frmTraffic;
+class frmWind;
+
+namespace console {
+
+class PortList;
+class QuietLineGate;
 class StatusLamp;
 class frmScan;
 class TrafficFeed;
-class frmTraffic;
-class frmWind;
 
 // The bench tool's one window. The operator's commands, the port start-up and
 // the receive handler are its event handlers; what they share about the
@@ -204,3 +207,5 @@ private:
     readings::ReadingsLog m_readings;
     frmWind* m_wind = nullptr; // built when first opened
 };
+
+} // namespace console

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace console {
+
 namespace {
 
 template <typename W> W* named(W* widget, const QString& name)
@@ -266,3 +268,5 @@ void frmScan::hideEvent(QHideEvent* event)
     }
     QDialog::hideEvent(event);
 }
+
+} // namespace console

@@ -15,6 +15,8 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+
+namespace console {
 class StationProbe;
 
 // The search for the stations on the line: asks each address of a range in
@@ -73,3 +75,5 @@ private:
     QTableWidget* lstFound = nullptr;
     QTimer* tmrTimeLeft = nullptr;
 };
+
+} // namespace console

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace console;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 

@@ -20,6 +20,9 @@
 #include <map>
 #include <memory>
 
+// The tests speak of the window by its designed name.
+using console::frmMain;
+
 // The real window in a temporary program folder, its message boxes recorded
 // instead of shown, and pseudo-terminals standing in for COM ports.
 class WindowTest : public ::testing::Test

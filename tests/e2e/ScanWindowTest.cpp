@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace console;
+
 using namespace std::chrono_literals;
 
 // The query of register 0 a scan sends to `station`.
