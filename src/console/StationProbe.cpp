@@ -42,6 +42,9 @@ std::optional<QString> StationProbe::open(const QString& location, int baud)
     m_engine->requests = new bus::RequestEngine(*port, baud, this);
     m_engine->port = port.release();
     m_engine->port->setParent(m_engine->requests);
+    if (m_tap) {
+        m_engine->requests->setTap(m_tap);
+    }
     return std::nullopt;
 }
 

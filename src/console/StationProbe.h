@@ -3,8 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+namespace bus {
+struct Traffic;
+}
 
 namespace console {
 
@@ -18,8 +23,14 @@ class StationProbe : public QObject
     Q_OBJECT
 
 public:
+    // Sees every frame the probe's requests put on the line and get back.
+    using Tap = std::function<void(const bus::Traffic&)>;
+
     StationProbe();
     ~StationProbe() override;
+
+    // For the next opening and those after it.
+    void setTap(Tap tap) { m_tap = std::move(tap); }
 
     // Opens the line; the reason when it cannot be.
     std::optional<QString> open(const QString& location, int baud);
@@ -40,6 +51,7 @@ signals:
 private:
     struct Engine;
     std::unique_ptr<Engine> m_engine;
+    Tap m_tap;
 };
 
 } // namespace console

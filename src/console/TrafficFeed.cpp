@@ -1,9 +1,11 @@
 #include "console/TrafficFeed.h"
 
+#include "bus/RequestCore.h"
 #include "serial/MSComm.h"
 
 #include <QDateTime>
 
+#include <chrono>
 #include <span>
 
 namespace console {
@@ -52,6 +54,28 @@ void TrafficFeed::onReceived(const QByteArray& bytes, qint64 atNs)
     followRate();
     m_log.received(bytesOf(bytes), atNs);
     afterChange(endBefore);
+}
+
+void TrafficFeed::addFrame(const bus::Traffic& frame)
+{
+    const qint64 atNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(frame.at.time_since_epoch()).count();
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),
+                           static_cast<qsizetype>(frame.bytes.size()));
+    switch (frame.kind) {
+    case bus::Traffic::Kind::Sent:
+        onSent(bytes, atNs);
+        return;
+    case bus::Traffic::Kind::TimedOut:
+        // Nothing came: the next request marks this one unanswered.
+        return;
+    case bus::Traffic::Kind::Reply:
+    case bus::Traffic::Kind::Exception:
+    case bus::Traffic::Kind::Stray:
+    case bus::Traffic::Kind::Damaged:
+        onReceived(bytes, atNs);
+        return;
+    }
 }
 
 void TrafficFeed::onDeadline()

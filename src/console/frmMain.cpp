@@ -528,6 +528,8 @@ void frmMain::cmdScan_Click()
         connect(m_scan, &frmScan::lineFreed, m_handover, &LineHandover::takeBack);
         connect(m_scan, &frmScan::refused, this,
                 [this](const QString& message) { MsgBox(message); });
+        // The search's frames are rows of the line monitor like the window's.
+        m_scan->setTrafficTap([this](const bus::Traffic& frame) { m_traffic->addFrame(frame); });
         connect(m_scan, &frmScan::stationPicked, this, [this](int station) {
             txtStationID->setText(QString::number(station));
             txtSetID[0]->setText(QString::number(station));

@@ -138,6 +138,11 @@ void frmScan::setLine(const QString& location, int baud)
     m_baud = baud;
 }
 
+void frmScan::setTrafficTap(StationProbe::Tap tap)
+{
+    m_probe->setTap(std::move(tap));
+}
+
 void frmScan::cmdStart_Click()
 {
     if (scanning()) {

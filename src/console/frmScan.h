@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/StationProbe.h"
 #include "scan/ScanRange.h"
 
 #include <QDialog>
@@ -35,6 +36,8 @@ public:
     // Where the line is and at what rate; an empty location means no port
     // has been chosen.
     void setLine(const QString& location, int baud);
+    // Sees every frame the search puts on the line and gets back.
+    void setTrafficTap(StationProbe::Tap tap);
     bool scanning() const { return m_walk.has_value(); }
 
 signals:

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
+#include <map>
+
 namespace {
 
 using namespace console;
@@ -160,6 +162,56 @@ TEST_F(ScanWindow, FindsTheTwoStationsOnTheLineAndNothingElse)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requests().empty(); }, 3000));
     EXPECT_EQ(requests(), std::vector<std::string>{scanFrame(5)});
     EXPECT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, 3000));
+}
+
+// Between the notes of the handover, the search's requests and the stations'
+// replies are rows of the line monitor like the window's own, each reply
+// paired with its request and every silent station's request unanswered.
+TEST_F(ScanWindow, TheSearchsFramesAreRowsOfTheLineMonitor)
+{
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "6", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
+    ASSERT_EQ(found(dialog), (std::vector<int>{2, 5}));
+
+    const traffic::TrafficLog& record = window->traffic().log();
+    std::vector<std::string> rows;
+    std::map<int, std::uint64_t> requestOf; // station -> its request's row
+    for (auto seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        const traffic::Entry& entry = record.entry(seq);
+        const traffic::RowText row = record.row(seq);
+        if (entry.kind == traffic::Entry::Kind::Note) {
+            rows.push_back(row.meaning);
+            continue;
+        }
+        EXPECT_FALSE(row.meaning.empty()) << row.hex;
+        rows.push_back(row.direction + " " + rtu::requestText(entry.bytes));
+        const int station = entry.bytes.at(0);
+        if (entry.kind == traffic::Entry::Kind::Request) {
+            requestOf[station] = seq;
+            EXPECT_EQ(entry.unanswered, station != 2 && station != 5 && station != 6)
+                << "station " << station;
+        } else {
+            EXPECT_EQ(entry.request, requestOf[station]) << "paired with its request";
+            EXPECT_GE(entry.replyNs, 0);
+        }
+    }
+    const std::vector<std::string> replies = [&] {
+        std::vector<std::string> frames;
+        for (const auto& entry : sensor->log()) {
+            if (entry.kind == sim::Exchange::Kind::Reply) {
+                frames.push_back("接收 " + rtu::requestText(entry.bytes));
+            }
+        }
+        return frames;
+    }();
+    ASSERT_EQ(replies.size(), 2U);
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"线路交给“搜索设备”", "发送 " + scanFrame(1),
+                                        "发送 " + scanFrame(2), replies[0], "发送 " + scanFrame(3),
+                                        "发送 " + scanFrame(4), "发送 " + scanFrame(5), replies[1],
+                                        "发送 " + scanFrame(6), "“搜索设备”交还线路"}));
 }
 
 TEST_F(ScanWindow, ListsADamagedAnswerAsSomeoneThereAndNamesIt)
