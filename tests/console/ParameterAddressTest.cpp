@@ -100,8 +100,10 @@ TEST_F(ParameterAddressTest, RefusalsTouchNeitherThePortNorTheExchange)
         EXPECT_EQ(window->linkState().ReplyLen, 11);
         type(c.field, before);
     }
-    EXPECT_TRUE(silentFor(*line, 50));
     EXPECT_EQ(text("txtCommand"), "");
+    // Had a refused command sent anything, it would come before this query.
+    click("comDoOnce");
+    EXPECT_EQ(received(*line, 8), "02 03 00 00 00 01 84 39 ");
 }
 
 TEST_F(WindowTest, ClosedPortTurnsTheLampRedAndSendsNothing)

@@ -136,7 +136,12 @@ TEST_F(WindowWithSensor, RateMismatchGetsNoReplyAndTheLampStaysYellow)
         const auto log = sensor->log();
         return !log.empty() && log.back().kind == sim::Exchange::Kind::Ignored;
     }));
-    QTest::qWait(100); // a reply, had there been one, would be in by now
+    const auto log = sensor->log();
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const auto& entry) { return entry.kind == sim::Exchange::Kind::Reply; }),
+        0)
+        << "the sensor never answered, so nothing came back";
     EXPECT_EQ(window->frontLamp(), "ImgYellow");
     EXPECT_EQ(text("txtState"), "");
     EXPECT_EQ(text("lblErrCounter"), "0");

@@ -23,6 +23,13 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         plugIn();
+        // The machine as it is, every look for a device counted.
+        DeviceInventory inventory = systemInventory();
+        inventory.exists = [this, exists = inventory.exists](const QString& path) {
+            ++looks;
+            return exists(path);
+        };
+        comm.setDeviceInventory(inventory);
         comm.setPortFolder(folder.path());
         ASSERT_TRUE(comm.setCommPort(7));
         ASSERT_TRUE(comm.setSettings("19200,N,8,1"));
@@ -46,6 +53,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<PseudoTerminal> line;
+    int looks = 0;
     MSComm comm;
 };
 
@@ -62,8 +70,10 @@ TEST_F(LineWatch, ReopensTheSamePathWithTheSameSettingsOnceItIsBack)
     EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
     EXPECT_TRUE(comm.watchingForLine());
 
-    // Away for longer than a look or two: nothing happens meanwhile.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return regained.count() > 0 || events.count() > 1; }, 1200));
+    // Away for two looks: nothing happens meanwhile.
+    const int looked = looks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= looked + 2; }, 3000));
+    EXPECT_EQ(regained.count(), 0);
     EXPECT_EQ(events.count(), 1) << "one event for the loss, however long it lasts";
     EXPECT_FALSE(comm.PortOpen());
 
