@@ -29,9 +29,10 @@ void LineHandover::takeBack()
     if (!lent()) {
         return;
     }
-    const bool reopened = m_comm.reclaimLine();
+    // Noted first: a line found gone as it comes back is lost after that.
     m_traffic.addNote(MSComm::steadyNowNs(), tr("“%1”交还线路").arg(m_borrower));
     m_borrower.clear();
+    const bool reopened = m_comm.reclaimLine();
     emit takenBack(reopened);
     if (m_pollingBefore) {
         m_poll.start();

@@ -36,10 +36,21 @@ void LineHistory::regained()
     m_traffic.addNote(MSComm::steadyNowNs(), tr("线路恢复，已按原设置重新打开"));
 }
 
+void LineHistory::appeared()
+{
+    m_appearedAt = QDateTime::currentDateTime();
+    emit changed();
+    m_traffic.addNote(MSComm::steadyNowNs(), tr("设备已接上，串口已打开"));
+}
+
 QString LineHistory::whyNotOpen() const
 {
     if (m_comm.PortOpen()) {
         return {};
+    }
+    if (m_comm.watchingForMissingDevice()) {
+        return openFailureText(m_comm.openFailure()) + QLatin1Char('\n') +
+               tr("设备接上后自动打开。");
     }
     if (m_comm.watchingForLine()) {
         return tr("线路于 %1 断开（系统报告：%2），设备回来后自动重新打开。")
@@ -56,6 +67,9 @@ QStringList LineHistory::history() const
     }
     if (m_regainedAt.isValid()) {
         lines << tr("线路恢复于 %1").arg(timeOfDay(m_regainedAt));
+    }
+    if (m_appearedAt.isValid()) {
+        lines << tr("设备接上于 %1").arg(timeOfDay(m_appearedAt));
     }
     return lines;
 }

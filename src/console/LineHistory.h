@@ -11,8 +11,9 @@ namespace console {
 class TrafficFeed;
 
 // What the operator can read of the line's past: when it was lost and why,
-// when it came back, and why the port is not open now. The lamps' tooltips
-// say it, and the line monitor has a row for each loss and return.
+// when it came back (or when a device that was missing was plugged in), and
+// why the port is not open now. The lamps' tooltips say it, and the line
+// monitor has a row for each loss and return.
 class LineHistory : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     // The serial component reports these.
     void lost(const QString& why);
     void regained();
+    void appeared();
 
     // Why the port is not open, in words; empty while it is.
     QString whyNotOpen() const;
@@ -44,6 +46,7 @@ private:
     QDateTime m_lostAt;
     QString m_lostWhy;
     QDateTime m_regainedAt;
+    QDateTime m_appearedAt;
 };
 
 } // namespace console

@@ -10,7 +10,7 @@ LineRecovery::LineRecovery(LinkState& state, const MSComm& comm, MessageBoxes& b
                            QObject* parent)
     : QObject(parent), m_state(state), m_comm(comm), m_boxes(boxes)
 {
-    connect(&m_boxes, &MessageBoxes::allClosed, this, &LineRecovery::afterBoxes);
+    connect(&m_boxes, &MessageBoxes::lineBoxesClosed, this, &LineRecovery::afterLineBoxes);
 }
 
 void LineRecovery::lost()
@@ -18,24 +18,35 @@ void LineRecovery::lost()
     m_readyWhenLost = m_state.CommReady;
 }
 
-void LineRecovery::regained()
+void LineRecovery::holdUntilBack()
 {
-    if (!m_readyWhenLost) {
-        return;
-    }
-    if (m_boxes.open() > 0) {
-        m_readyAfterBoxes = true;
-        return;
-    }
-    m_state.CommReady = true;
+    m_state.CommReady = false;
 }
 
-void LineRecovery::afterBoxes()
+void LineRecovery::regained()
+{
+    if (m_boxes.lineBoxesOpen() > 0) {
+        m_readyAfterBoxes = m_readyWhenLost;
+        m_boxes.closeLineBoxes();
+        return;
+    }
+    if (m_readyWhenLost) {
+        m_state.CommReady = true;
+    }
+}
+
+void LineRecovery::appeared()
+{
+    m_readyWhenLost = true;
+    regained();
+}
+
+void LineRecovery::afterLineBoxes()
 {
     if (!m_readyAfterBoxes) {
         return;
     }
-    // The handler that showed the last box goes on from here (a failed query
+    // The handler that showed the box goes on from here (a failed query
     // marks the link not ready), so the link is marked ready once that
     // handler has finished.
     m_readyAfterBoxes = false;

@@ -46,6 +46,7 @@ signals:
     void answered(int station, const QString& direction, double replyMs);
     void silent(int station);
     // The line went away (adapter pulled); the probe is closed by then.
+    // `why` is in the window's language.
     void lineLost(const QString& why);
 
 private:

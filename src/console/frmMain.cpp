@@ -17,6 +17,7 @@
 #include "console/frmTraffic.h"
 #include "console/frmWind.h"
 #include "link/HexText.h"
+#include "link/Protocol.h"
 #include "link/ReplyDecoder.h"
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
@@ -116,6 +117,8 @@ void frmMain::connectHandlers()
     connect(MSComm1, &MSComm::lineLost, m_recovery, &LineRecovery::lost);
     connect(MSComm1, &MSComm::lineRegained, m_history, &LineHistory::regained);
     connect(MSComm1, &MSComm::lineRegained, m_recovery, &LineRecovery::regained);
+    connect(MSComm1, &MSComm::lineAppeared, m_history, &LineHistory::appeared);
+    connect(MSComm1, &MSComm::lineAppeared, m_recovery, &LineRecovery::appeared);
     connect(m_history, &LineHistory::changed, this, &frmMain::describeLine);
     connect(Combo1, &PortList::aboutToShowPopup, this, &frmMain::describePortEntries);
 
@@ -129,6 +132,10 @@ void frmMain::connectHandlers()
     connect(m_handover, &LineHandover::takenBack, this, [this](bool reopened) {
         if (!reopened) {
             bringForward(imgNotConnected);
+        }
+        // Gone while the other window had it, which tells the operator so.
+        if (!reopened && MSComm1->watchingForLine()) {
+            m_recovery->holdUntilBack();
         }
     });
 
@@ -260,15 +267,15 @@ void frmMain::armPort()
     MSComm1->setRThreshold(0); // no receive event while the request is prepared
 }
 
-void frmMain::sendRequest(const RequestPlan& plan, const rtu::RequestFrame& frame)
+bool frmMain::sendRequest(const RequestPlan& plan, const rtu::RequestFrame& frame)
 {
     txtState->clear();
     const bool testFirst = plan.portTest == PortTest::BeforeBuilding;
     if (testFirst && !MSComm1->PortOpen()) {
-        MsgBox(MessageTexts::portNotOpen, QMessageBox::NoIcon, QString(), m_history->whyNotOpen());
+        lineMsgBox(MessageTexts::portNotOpen, m_history->whyNotOpen());
         bringForward(imgNotConnected);
         m_state.CommReady = false;
-        return;
+        return false;
     }
     if (testFirst) {
         bringForward(ImgYellow);
@@ -285,17 +292,17 @@ void frmMain::sendRequest(const RequestPlan& plan, const rtu::RequestFrame& fram
         // Paint the request's lamp and cleared reply box now: a reply that
         // comes back at once is then handled at once, not after that paint.
         QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
-        MSComm1->Output(bytes);
+        const bool sent = MSComm1->Output(bytes);
         txtCommand->setText(requestText);
-        return;
+        return sent;
     }
     txtCommand->setText(requestText);
     if (MSComm1->PortOpen()) {
         bringForward(imgConnected);
-        MSComm1->Output(bytes);
-    } else {
-        bringForward(imgNotConnected);
+        return MSComm1->Output(bytes);
     }
+    bringForward(imgNotConnected);
+    return false;
 }
 
 void frmMain::comDoOnce_Click()
@@ -457,7 +464,27 @@ void frmMain::MSComm1_OnComm()
 void frmMain::MsgBox(const QString& text, QMessageBox::Icon icon, const QString& title,
                      const QString& detail)
 {
-    m_boxes->show({text, icon, title.isEmpty() ? MessageTexts::appTitle : title, detail});
+    MessageBoxRequest box;
+    box.text = text;
+    box.icon = icon;
+    box.title = title.isEmpty() ? MessageTexts::appTitle : title;
+    box.detail = detail;
+    m_boxes->show(box);
+}
+
+void frmMain::lineMsgBox(const QString& text, const QString& detail)
+{
+    MessageBoxRequest box;
+    box.text = text;
+    box.title = MessageTexts::appTitle;
+    box.detail = detail;
+    // While the line is watched for, the message closes itself once the line
+    // is there.
+    if (MSComm1->watchingForLine()) {
+        m_boxes->showUntilLineBack(box);
+    } else {
+        m_boxes->show(box);
+    }
 }
 
 void frmMain::bringForward(StatusLamp* lamp)
@@ -528,6 +555,8 @@ void frmMain::cmdScan_Click()
         connect(m_scan, &frmScan::lineFreed, m_handover, &LineHandover::takeBack);
         connect(m_scan, &frmScan::refused, this,
                 [this](const QString& message) { MsgBox(message); });
+        connect(m_scan, &frmScan::lineLost, this,
+                [this](const QString& message) { lineMsgBox(message); });
         // The search's frames are rows of the line monitor like the window's.
         m_scan->setTrafficTap([this](const bus::Traffic& frame) { m_traffic->addFrame(frame); });
         connect(m_scan, &frmScan::stationPicked, this, [this](int station) {

@@ -97,7 +97,8 @@ private:
     void OpenOnComm();
 
     // What every request does, in the order the design gives it.
-    void sendRequest(const RequestPlan& plan, const rtu::RequestFrame& frame);
+    // True when the frame went out.
+    bool sendRequest(const RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
     void bringForward(StatusLamp* lamp);
     void showCount(QLabel* label, long long value);
@@ -106,6 +107,9 @@ private:
     bool configureSelectedPort();
     void MsgBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
                 const QString& title = QString(), const QString& detail = QString());
+    // A message about the line: while the line is watched for, it closes
+    // itself once the line is there.
+    void lineMsgBox(const QString& text, const QString& detail = QString());
 
     // Not of the design.
     void cmdScan_Click();

@@ -62,7 +62,7 @@ frmScan::frmScan(QWidget* parent) : QDialog(parent), m_probe(std::make_unique<St
     connect(m_probe.get(), &StationProbe::lineLost, this, [this](const QString& why) {
         const QString message = QStringLiteral("串口出错，搜索中止：设备可能已断开（%1）").arg(why);
         finish(QStringLiteral("搜索中止"));
-        emit refused(message);
+        emit lineLost(message);
     });
 }
 

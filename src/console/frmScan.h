@@ -45,6 +45,9 @@ signals:
     void lineFreed();
     // A message for the operator, through the main window's message boxes.
     void refused(const QString& message);
+    // The line went away and the scan ended: what to tell the operator. The
+    // line has been freed by then.
+    void lineLost(const QString& message);
     void stationPicked(int station);
 
 protected:

@@ -41,18 +41,33 @@ protected:
 
 TEST_F(LineHistoryTest, SaysWhyThePortDidNotOpenAndNothingWhileItIsOpen)
 {
+    QObject::connect(&comm, &MSComm::lineAppeared, &history, &LineHistory::appeared);
     QFile::remove(QString::fromStdString(line.linkPath()));
     EXPECT_FALSE(comm.setPortOpen(true));
-    EXPECT_EQ(history.whyNotOpen(), openFailureText(comm.openFailure()));
+    ASSERT_TRUE(comm.watchingForMissingDevice());
+    EXPECT_EQ(history.whyNotOpen(), openFailureText(comm.openFailure()) + "\n设备接上后自动打开。");
     EXPECT_TRUE(history.whyNotOpen().contains("设备不存在")) << history.whyNotOpen().toStdString();
     EXPECT_EQ(history.redLampTip(), MessageTexts::lampTip + "\n" + history.whyNotOpen());
     EXPECT_EQ(history.lampTip(), MessageTexts::lampTip) << "nothing has happened to the line";
 
+    // Plugged in, the port opens by itself.
     line.linkAs(line.linkPath());
-    ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.PortOpen(); }, 3000));
     EXPECT_EQ(history.whyNotOpen(), "");
-    EXPECT_EQ(history.redLampTip(), MessageTexts::lampTip);
-    EXPECT_TRUE(notes().empty());
+    EXPECT_EQ(history.redLampTip().section('\n', 0, 0), MessageTexts::lampTip);
+    EXPECT_TRUE(history.lampTip().section('\n', 1).startsWith("设备接上于 "))
+        << history.lampTip().toStdString();
+    EXPECT_EQ(notes(), std::vector<std::string>{"设备已接上，串口已打开"});
+
+    // A port that is busy is not waited for: the failure says why.
+    comm.setPortOpen(false);
+    MSComm holder;
+    holder.setPortFolder(folder.path());
+    ASSERT_TRUE(holder.setCommPort(7));
+    ASSERT_TRUE(holder.setPortOpen(true));
+    EXPECT_FALSE(comm.setPortOpen(true));
+    EXPECT_FALSE(comm.watchingForLine());
+    EXPECT_EQ(history.whyNotOpen(), openFailureText(comm.openFailure()));
 }
 
 TEST_F(LineHistoryTest, KeepsTheLossAndTheReturnInTheTipsAndTheMonitor)

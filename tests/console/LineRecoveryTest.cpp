@@ -26,10 +26,10 @@ protected:
     }
 
     LinkState state;
-    std::function<void()> whileOpen;
-    MessageBoxes boxes{[this](const MessageBoxRequest&) {
-                           if (whileOpen) {
-                               whileOpen();
+    std::function<void(const MessageBoxRequest&)> sink;
+    MessageBoxes boxes{[this](const MessageBoxRequest& request) {
+                           if (sink) {
+                               sink(request);
                            }
                        },
                        nullptr};
@@ -47,18 +47,50 @@ TEST_F(LineRecoveryTest, ReadyAgainOnlyWhenItWasReadyWhenTheLineWent)
     }
 }
 
-// A query's message about the closed port is open when the line comes back:
-// the query marks the link not ready when the box closes, and the link is
-// ready again only after that.
-TEST_F(LineRecoveryTest, BackWhileAQueryTellsOfTheClosedPort)
+// A query's message about the lost line is open when the line comes back:
+// it closes itself, the query marks the link not ready when it has closed,
+// and the link is ready again only after that.
+TEST_F(LineRecoveryTest, BackWhileAQueryTellsOfTheLostLine)
 {
     state.CommReady = true;
     recovery.lost();
-    whileOpen = [&] { recovery.regained(); };
-    boxes.show(box(QStringLiteral("打开串口出错，请确定串口是否已被占用")));
+    bool closedByTool = false;
+    sink = [&](const MessageBoxRequest& request) {
+        ASSERT_TRUE(request.toolClose);
+        recovery.regained();
+        closedByTool = request.toolClose->done();
+    };
+    boxes.showUntilLineBack(box(QStringLiteral("打开串口出错，请确定串口是否已被占用")));
+    EXPECT_TRUE(closedByTool);
     state.CommReady = false; // the failed query, after its box
-    EXPECT_FALSE(state.CommReady);
     ASSERT_TRUE(runQueuedCalls());
+    EXPECT_TRUE(state.CommReady);
+}
+
+// A box of another kind stays for the operator, and polling does not wait
+// for it.
+TEST_F(LineRecoveryTest, BackWhileAnotherBoxIsOpen)
+{
+    state.CommReady = true;
+    recovery.lost();
+    state.CommReady = false;
+    bool closedByTool = true;
+    sink = [&](const MessageBoxRequest& request) {
+        recovery.regained();
+        EXPECT_TRUE(state.CommReady);
+        closedByTool = static_cast<bool>(request.toolClose);
+    };
+    boxes.show(box(QStringLiteral("串口设置保存成功")));
+    EXPECT_FALSE(closedByTool);
+}
+
+// A port whose device was missing when it was chosen is ready once it is
+// plugged in, as the choice made it; the query that found it closed had
+// marked it not ready.
+TEST_F(LineRecoveryTest, ADeviceThatAppearsIsReady)
+{
+    state.CommReady = false;
+    recovery.appeared();
     EXPECT_TRUE(state.CommReady);
 }
 

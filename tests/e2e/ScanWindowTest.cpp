@@ -289,21 +289,79 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ScanWindow, LineLostMidScanEndsItWithTheReasonAndTheWindowSeesItGone)
+// The cable pulled while the search holds the line and the window was
+// polling, and plugged in again: the search ends and says why, in the
+// window's words, and nothing else is said; its message closes itself once
+// the line is back; the window finds the line again and polls on, counting
+// only the polls that went out; the line monitor has the loss and the return.
+TEST_F(ScanWindow, ALineLostDuringTheSearchComesBackToTheWindowAndPollingGoesOn)
 {
+    // Function 4, so the polls tell apart from the search's queries.
+    type("txtStationID", "2");
+    type("txtFunID", "4");
+    type("txtTimerSet", "50");
+    click("cmdOneM");
+    const std::string poll = [] {
+        const auto frame = rtu::queryFrame(2, 4, 0, 1);
+        return rtu::requestText({frame.begin(), frame.end()});
+    }();
+    const auto polls = [&] {
+        const auto heard = heardFrames();
+        return static_cast<int>(std::count(heard.begin(), heard.end(), poll));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= 3; }, 3000));
+
     frmScan* dialog = openScan();
     fill(dialog, "1", "247", "200");
     press(dialog, "cmdStart");
     ASSERT_TRUE(QTest::qWaitFor([&] { return found(dialog).size() == 2; }, 5000));
+    const int pollsBefore = polls();
+    std::chrono::steady_clock::time_point back{};
+    bool closedByTheTool = false;
+    onBox = [&](const frmMain::MessageBoxRequest& box) {
+        EXPECT_FALSE(dialog->scanning());
+        EXPECT_FALSE(window->comm().lineReleased());
+        EXPECT_FALSE(window->comm().PortOpen()) << "the device is gone";
+        EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+        ASSERT_TRUE(box.toolClose) << "a message that closes itself";
+        sensor->restoreLine();
+        back = std::chrono::steady_clock::now();
+        closedByTheTool =
+            QTest::qWaitFor([&] { return !box.toolClose || box.toolClose->done(); }, 10000);
+    };
     sensor->dropLine();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByTheTool; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls() > pollsBefore; }, 10000));
+    EXPECT_LE(std::chrono::steady_clock::now() - back, std::chrono::seconds(2))
+        << "polling back within two seconds of the line's return";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= pollsBefore + 3; }, 3000));
     EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes.front().text.startsWith("串口出错，搜索中止："))
-        << boxes.front().text.toStdString();
-    EXPECT_FALSE(window->comm().lineReleased());
-    EXPECT_FALSE(window->comm().PortOpen()) << "the device is gone";
-    EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+
+    ASSERT_EQ(boxes.size(), 1u) << "the search told of the loss; the window says nothing more";
+    const QString told = boxes.front().text;
+    EXPECT_TRUE(told.startsWith("串口出错，搜索中止：")) << told.toStdString();
+    EXPECT_TRUE(told.contains("设备不存在或已断开")) << told.toStdString();
+    EXPECT_TRUE(window->linkState().CommReady);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->frontLamp() != "imgNotConnected"; }, 3000));
+
+    // Only the polls that went out were counted.
+    dialog->close();
+    click("cmdStopOnce");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text("lblCounter").toInt() - 1 == polls(); }, 3000))
+        << text("lblCounter").toStdString() << " counted, " << polls() << " heard";
+
+    std::vector<std::string> notes;
+    const auto& record = window->traffic().log();
+    for (auto seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        if (record.entry(seq).kind == traffic::Entry::Kind::Note) {
+            notes.push_back(record.row(seq).meaning);
+        }
+    }
+    ASSERT_EQ(notes.size(), 4U);
+    EXPECT_EQ(notes[0], "线路交给“搜索设备”");
+    EXPECT_EQ(notes[1], "“搜索设备”交还线路");
+    EXPECT_TRUE(notes[2].starts_with("线路中断")) << notes[2];
+    EXPECT_TRUE(notes[3].starts_with("线路恢复")) << notes[3];
 }
 
 // Stopping and closing both end the scan at once with what it has found, and
