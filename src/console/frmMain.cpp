@@ -353,7 +353,11 @@ void frmMain::Timer2_Timer()
     if (!m_state.CommReady) {
         return;
     }
-    showCount(lblCounter, lblCounter->text().toLongLong() + 1);
+    // The counter counts requests that go out: a query that finds the port
+    // closed sends nothing. (The design counted that tick too.)
+    if (MSComm1->PortOpen()) {
+        showCount(lblCounter, lblCounter->text().toLongLong() + 1);
+    }
     comDoOnce_Click();
 }
 

@@ -172,7 +172,7 @@ TEST_F(WindowTest, PollingHoldsWhileThePortIsClosedAndResumesOnSelection)
         << "only the first tick tells";
     EXPECT_FALSE(window->linkState().CommReady);
     const QString held = text("lblCounter");
-    EXPECT_EQ(held, "2");
+    EXPECT_EQ(held, "1") << "the tick that found the port closed sent nothing, and counts nothing";
 
     PseudoTerminal& line = linkPort(4);
     pick("Combo1", 3);
