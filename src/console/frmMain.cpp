@@ -13,6 +13,7 @@
 #include "console/ShortReplyWatch.h"
 #include "console/StatusLamp.h"
 #include "console/TrafficFeed.h"
+#include "console/WriteConfirmation.h"
 #include "console/frmScan.h"
 #include "console/frmTraffic.h"
 #include "console/frmWind.h"
@@ -77,6 +78,8 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     m_history = new LineHistory(*MSComm1, *m_traffic, this);
     m_recovery = new LineRecovery(m_state, *MSComm1, *m_boxes, this);
     m_handover = new LineHandover(*MSComm1, *Timer2, *m_traffic, this);
+    m_confirm = new WriteConfirmation(*MSComm1, this);
+    m_knownCoefficient = txtsetValue4->text();
     m_tips = new MeaningTips(
         *txtCommand, *txtState, [this] { return std::span<const std::uint8_t>(m_lastFrame); },
         this);
@@ -138,6 +141,23 @@ void frmMain::connectHandlers()
             m_recovery->holdUntilBack();
         }
     });
+
+    // A write or address change is done only once its echo confirms it.
+    connect(m_confirm, &WriteConfirmation::confirmed, this, [this](const QByteArray& echo) {
+        completeReplyBox(echo);
+        const auto registerWritten = static_cast<std::uint16_t>(
+            256 * static_cast<std::uint8_t>(echo[2]) + static_cast<std::uint8_t>(echo[3]));
+        if (registerWritten == rtu::kRangeRegister) {
+            m_knownCoefficient = QString::number(256 * static_cast<std::uint8_t>(echo[4]) +
+                                                 static_cast<std::uint8_t>(echo[5]));
+        }
+    });
+    connect(m_confirm, &WriteConfirmation::failed, this,
+            [this](const QString& message, const QByteArray& reply) {
+                completeReplyBox(reply);
+                bringForward(imgNotConnected);
+                MsgBox(message, QMessageBox::Warning);
+            });
 
     // A reply cut short is shown only: no value, lamp or count changes for it.
     // Made after the receive handler is connected, so a reply it handled is
@@ -381,7 +401,11 @@ void frmMain::cmdSet_Click(int Index)
         MsgBox(refusal->message);
         return;
     }
-    sendRequest(planFor(Request::ParameterWrite), std::get<rtu::RequestFrame>(outcome));
+    const auto& frame = std::get<rtu::RequestFrame>(outcome);
+    if (sendRequest(planFor(Request::ParameterWrite), frame)) {
+        // Refused, the box shows again what the sensor last said it holds.
+        m_confirm->expect(frame, tr("设置"), {{txtsetValue4, m_knownCoefficient}});
+    }
 }
 
 void frmMain::cmdReadAdd_Click()
@@ -396,7 +420,13 @@ void frmMain::cmdChangeID_Click()
         MsgBox(refusal->message);
         return;
     }
-    sendRequest(planFor(Request::AddressChange), std::get<rtu::RequestFrame>(outcome));
+    const auto& frame = std::get<rtu::RequestFrame>(outcome);
+    const QString station = txtStationID->text();
+    const QString address = txtSetID[0]->text();
+    if (sendRequest(planFor(Request::AddressChange), frame)) {
+        // Refused, later requests still go to the old address.
+        m_confirm->expect(frame, tr("执行"), {{txtSetID[0], address}, {txtStationID, station}});
+    }
 }
 
 // ---- Replies ----------------------------------------------------------------
@@ -451,7 +481,8 @@ void frmMain::MSComm1_OnComm()
     }
     announceMeasurement(input, reply);
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
-        txtsetValue4->setText(QString::number(*reply.parameterValue));
+        m_knownCoefficient = QString::number(*reply.parameterValue);
+        txtsetValue4->setText(m_knownCoefficient);
     }
     if (reply.address) {
         const QString address = QString::number(*reply.address);
@@ -519,9 +550,29 @@ rtu::LineActivity frmMain::lineActivity() const
     if (!MSComm1->PortOpen()) {
         return {};
     }
-    return {MSComm1->lastReceivedAt(), MSComm1->lastSentAt(), MSComm1->InBufferCount(),
-            MSComm1->RThreshold(),     m_replyTaken,          MSComm1->baudRate(),
+    // The receive event of an echo comes at its sixth byte: the rest of it
+    // is still awaited, and no request may talk over it.
+    const bool replyTaken = m_replyTaken && !m_confirm->waiting();
+    return {MSComm1->lastReceivedAt(),
+            MSComm1->lastSentAt(),
+            MSComm1->InBufferCount(),
+            MSComm1->RThreshold(),
+            replyTaken,
+            MSComm1->baudRate(),
             MSComm1->receivePending()};
+}
+
+void frmMain::completeReplyBox(const QByteArray& reply)
+{
+    // The receive handler showed what its threshold took; the rest of the
+    // frame came after.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(reply.constData());
+    const QString whole = QString::fromStdString(
+        rtu::replyText(std::span(data, static_cast<std::size_t>(reply.size()))));
+    const QString shown = txtState->toPlainText();
+    if (!shown.isEmpty() && shown.size() < whole.size() && whole.startsWith(shown)) {
+        txtState->setPlainText(whole);
+    }
 }
 
 void frmMain::updateTimerTip()

@@ -33,6 +33,7 @@ class LineRecovery;
 class MeaningTips;
 class QuietLineGate;
 class ShortReplyWatch;
+class WriteConfirmation;
 class StatusLamp;
 class TrafficFeed;
 class frmScan;
@@ -123,6 +124,9 @@ private:
     void describePortEntries();
     // The lamps' tooltips, from the line's history.
     void describeLine();
+    // Shows the whole of a reply of which the receive handler showed the
+    // first bytes.
+    void completeReplyBox(const QByteArray& reply);
 
     QString m_folder;
     LinkState m_state;
@@ -143,6 +147,10 @@ private:
     LineHandover* m_handover = nullptr;
     ShortReplyWatch* m_shortReply = nullptr;
     MeaningTips* m_tips = nullptr;
+    WriteConfirmation* m_confirm = nullptr;
+    // The range coefficient as the sensor last told it (read, or a write it
+    // confirmed); a refused write puts it back into its box.
+    QString m_knownCoefficient;
     ReadingsRecorder m_readings;
 
     // Built when first opened.
