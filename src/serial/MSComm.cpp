@@ -282,7 +282,7 @@ bool MSComm::reclaimLine()
             // and looked for where it was.
             startWatching(line.path, false);
             raise(CommEvents::DeviceLost);
-            emit lineLost(m_openError);
+            emit lineLost(openFailureText(m_openFailure));
         }
         return false;
     }

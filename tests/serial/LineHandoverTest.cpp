@@ -97,7 +97,8 @@ TEST_F(LineHandover, ADeviceThatVanishedWhileReleasedIsALostLine)
     EXPECT_FALSE(comm.lineReleased());
     EXPECT_FALSE(comm.openError().isEmpty());
     ASSERT_EQ(lost.count(), 1);
-    EXPECT_EQ(lost.at(0).at(0).toString(), comm.openError());
+    EXPECT_EQ(lost.at(0).at(0).toString(), openFailureText(comm.openFailure()))
+        << "why, in the window's words";
     EXPECT_TRUE(comm.watchingForLine());
     EXPECT_FALSE(comm.watchingForMissingDevice());
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
