@@ -336,6 +336,19 @@ TEST_F(ScanWindow, ALineLostDuringTheSearchComesBackToTheWindowAndPollingGoesOn)
         << "polling back within two seconds of the line's return";
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= pollsBefore + 3; }, 3000));
     EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
+    // The search counts the stations it has heard back about: its request
+    // that failed on the lost line is none of them.
+    const auto heard = heardFrames();
+    const int scanned = static_cast<int>(heard.size()) -
+                        static_cast<int>(std::count(heard.begin(), heard.end(), poll));
+    const int asked = in<QProgressBar>(dialog, "prgScan")->value();
+    EXPECT_LE(asked, scanned);
+    EXPECT_GE(asked, scanned - 1);
+    EXPECT_TRUE(
+        in<QLabel>(dialog, "lblAsking")
+            ->text()
+            .startsWith(
+                QStringLiteral("搜索中止：已询问 %1 / 247 个地址，找到 2 台设备").arg(asked)));
 
     ASSERT_EQ(boxes.size(), 1u) << "the search told of the loss; the window says nothing more";
     const QString told = boxes.front().text;
