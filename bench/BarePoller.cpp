@@ -55,9 +55,9 @@ struct Designed
     explicit Designed(QWidget* window)
     {
         auto* lamps = holder(window, {16, 80, 60, 17});
-        yellow = new StatusLamp(QColor(0xFA, 0xEE, 0x02), lamps);
+        yellow = new console::StatusLamp(QColor(0xFA, 0xEE, 0x02), lamps);
         yellow->setGeometry(24, 0, 16, 16);
-        green = new StatusLamp(QColor(0x28, 0xFA, 0x02), lamps);
+        green = new console::StatusLamp(QColor(0x28, 0xFA, 0x02), lamps);
         green->setGeometry(24, 0, 16, 16);
         replies = new QLabel(QStringLiteral("0"), holder(window, {88, 80, 57, 17}));
         replies->setGeometry(0, 0, 57, 17);
@@ -71,7 +71,7 @@ struct Designed
         QFont big(QStringLiteral("SimSun"));
         big.setPointSizeF(36);
         value->setFont(big);
-        value->setStyle(new PanelCacheStyle(value));
+        value->setStyle(new console::PanelCacheStyle(value));
         command = new QLineEdit(window);
         command->setGeometry(72, 368, 305, 21);
         reply = new QPlainTextEdit(window);
@@ -86,8 +86,8 @@ struct Designed
         requests->setText(QString::number(++requestCount));
     }
 
-    StatusLamp* yellow = nullptr;
-    StatusLamp* green = nullptr;
+    console::StatusLamp* yellow = nullptr;
+    console::StatusLamp* green = nullptr;
     QLabel* requests = nullptr;
     QLabel* replies = nullptr;
     QLineEdit* value = nullptr;
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (designed) {
-        installDesignFonts();
+        console::installDesignFonts();
     }
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare poller"));

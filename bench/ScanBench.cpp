@@ -59,7 +59,7 @@ std::vector<std::uint8_t> addressList(const char* text)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    installDesignFonts();
+    console::installDesignFonts();
 
     std::vector<std::uint8_t> stations;
     int from = 1;
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     }
 
     int boxes = 0;
-    frmMain window(folder.path(), [&](const frmMain::MessageBoxRequest& box) {
+    console::frmMain window(folder.path(), [&](const console::frmMain::MessageBoxRequest& box) {
         ++boxes;
         std::fprintf(stderr, "message box: %s\n", box.text.toUtf8().constData());
     });
@@ -117,13 +117,13 @@ int main(int argc, char** argv)
     double totalMs = 0;
     QTimer::singleShot(300, &window, [&] {
         window.findChild<QPushButton*>("cmdScan")->click();
-        auto* dialog = window.findChild<frmScan*>("frmScan");
+        auto* dialog = window.findChild<console::frmScan*>("frmScan");
         const std::pair<const char*, int> fields[] = {
             {"txtFrom", from}, {"txtTo", to}, {"txtTimeout", timeoutMs}};
         for (const auto& [name, value] : fields) {
             dialog->findChild<QLineEdit*>(name)->setText(QString::number(value));
         }
-        QObject::connect(dialog, &frmScan::lineFreed, &app, [&] {
+        QObject::connect(dialog, &console::frmScan::lineFreed, &app, [&] {
             totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             QTimer::singleShot(0, &app, &QApplication::quit);
         });

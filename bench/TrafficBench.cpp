@@ -124,11 +124,12 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    installDesignFonts();
+    console::installDesignFonts();
 
     QTemporaryDir folder;
     int boxes = 0;
-    frmMain window(folder.path(), [&](const frmMain::MessageBoxRequest&) { ++boxes; });
+    console::frmMain window(folder.path(),
+                            [&](const console::frmMain::MessageBoxRequest&) { ++boxes; });
     window.show();
     while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -115,7 +115,7 @@ struct Setup
 {
     QTemporaryDir folder;
     std::unique_ptr<sim::SimulatedSensor> sensor;
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<console::frmMain> window;
     int boxes = 0;
     int heard = 0; // on the sensor's thread only
     std::atomic<double> sensorCpuMs{0};
@@ -140,8 +140,8 @@ struct Setup
             // for a device on the line, not for the tool.
             sensorCpuMs = cpuMs(RUSAGE_THREAD);
         });
-        window = std::make_unique<frmMain>(folder.path(),
-                                           [this](const frmMain::MessageBoxRequest&) { ++boxes; });
+        window = std::make_unique<console::frmMain>(
+            folder.path(), [this](const console::frmMain::MessageBoxRequest&) { ++boxes; });
         window->show();
         while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -355,7 +355,7 @@ int main(int argc, char** argv)
         return memory();
     }
     QApplication app(argc, argv);
-    installDesignFonts();
+    console::installDesignFonts();
     if (mode == "--cpu" && argc > 2) {
         const bool open = std::strcmp(argv[2], "open") == 0;
         const int seconds = argc > 4 && std::strcmp(argv[3], "--seconds") == 0

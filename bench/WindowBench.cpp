@@ -191,7 +191,7 @@ int main(int argc, char** argv)
                      " [--monitor off|closed|open]\n");
         return 2;
     }
-    installDesignFonts();
+    console::installDesignFonts();
 
     QTemporaryDir folder;
     {
@@ -216,7 +216,8 @@ int main(int argc, char** argv)
     });
 
     int boxes = 0;
-    frmMain window(folder.path(), [&](const frmMain::MessageBoxRequest&) { ++boxes; });
+    console::frmMain window(folder.path(),
+                            [&](const console::frmMain::MessageBoxRequest&) { ++boxes; });
     auto* value = window.findChild<QLineEdit*>(QStringLiteral("txtValue_0"));
     auto* period = window.findChild<QLineEdit*>(QStringLiteral("txtTimerSet"));
     auto* start = window.findChild<QPushButton*>(QStringLiteral("cmdOneM"));

@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out.address) {
         require(kind == rtu::ReplyKind::Address && received.size() >= 6);
     }
-    require(out.green == (out.refused.fault == rtu::ReplyFault::None));
+    // A refused reply carries nothing.
+    require(out.taken() || (out.registers.empty() && !out.parameterValue && !out.address));
     return 0;
 }

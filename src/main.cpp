@@ -8,9 +8,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    installQtTranslation(app);
-    installDesignFonts();
-    frmMain window;
+    console::installQtTranslation(app);
+    console::installDesignFonts();
+    console::frmMain window;
     // Centred on the screen at start.
     if (const QScreen* screen = window.screen()) {
         QRect frame = window.frameGeometry();

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace console {
+
 namespace {
 const QColor lineGrey(0xA0, 0xA0, 0xA0);
 constexpr int captionLeft = 6;
@@ -27,3 +29,5 @@ void CaptionFrame::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter, title());
 }
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 
+namespace console {
+
 // A frame whose caption sits on its top line, as the operators' window draws
 // its frames. Only the painting differs from a plain group box: the caption
 // stays the box's title for accessibility tools, and children keep their
@@ -16,3 +18,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace console

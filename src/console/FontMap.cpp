@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QStringList>
 
+namespace console {
+
 void installDesignFonts()
 {
     // Zen Hei first: it shares its file with the mono face below, so the
@@ -28,3 +30,5 @@ void installDesignFonts()
     simSun.setPointSizeF(9);
     QApplication::setFont(simSun);
 }
+
+} // namespace console

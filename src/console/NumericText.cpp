@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace console {
+
 namespace {
 
 std::optional<double> readNumber(const QString& text)
@@ -63,3 +65,5 @@ double roundHalfEven(double value)
     // The default floating-point rounding mode rounds halves to even.
     return std::nearbyint(value);
 }
+
+} // namespace console

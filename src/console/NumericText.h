@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace console {
+
 // The one rule for "a text is numeric", used by every field of the window: a
 // decimal number with optional sign, fraction and exponent, blanks around it
 // allowed ("12", " -3.5 ", "1e3", ".5"), in ASCII or full-width forms
@@ -16,3 +18,5 @@ double wholePart(double value);
 
 // Rounded to the nearest integer, halves to the even neighbour.
 double roundHalfEven(double value);
+
+} // namespace console

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 
+namespace console {
+
 namespace {
 
 std::optional<std::uint8_t> asByte(double value)
@@ -177,3 +179,5 @@ QString intervalTooShort(const QString& interval, const QString& count, int baud
         .arg(wanted)
         .arg(rtu::shortestPollIntervalMs(wanted, baud));
 }
+
+} // namespace console

@@ -6,6 +6,8 @@
 
 #include <variant>
 
+namespace console {
+
 // The operator's requests, from the texts of the window's fields to the frame
 // that goes on the line, or to the message that refuses them. Nothing here
 // touches the window or the port.
@@ -51,3 +53,5 @@ Outcome<int> pollInterval(const QString& text);
 // otherwise it names the shortest interval that fits. Empty too when either
 // text is refused.
 QString intervalTooShort(const QString& interval, const QString& count, int baud);
+
+} // namespace console

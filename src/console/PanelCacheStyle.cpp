@@ -7,6 +7,8 @@
 #include <QStyleOption>
 #include <QWidget>
 
+namespace console {
+
 PanelCacheStyle::PanelCacheStyle(QObject* parent)
     : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
 {
@@ -54,3 +56,5 @@ void PanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     }
     painter->drawImage(frame->rect.topLeft(), m_panel);
 }
+
+} // namespace console

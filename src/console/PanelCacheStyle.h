@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QProxyStyle>
 
+namespace console {
+
 // The application's style, except that a line edit's panel (its frame, the
 // rounded outline and the inner shadow, antialiased) is drawn once and then
 // copied while nothing it depends on changes. Set on a box whose text
@@ -43,3 +45,5 @@ private:
     mutable Key m_key;
     mutable QImage m_panel;
 };
+
+} // namespace console

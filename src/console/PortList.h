@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace console {
+
 // The port list: a plain combo box that says when its list is about to open,
 // so the entries' tooltips are read from the machine then, and only then.
 class PortList : public QComboBox
@@ -16,3 +18,5 @@ public:
 signals:
     void aboutToShowPopup();
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace console {
+
 bool installQtTranslation(QCoreApplication& app)
 {
     // Simplified Chinese for every locale, as the window's own texts are.
@@ -21,3 +23,5 @@ bool installQtTranslation(QCoreApplication& app)
     delete translator;
     return false;
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 QuietLineGate::QuietLineGate(std::function<rtu::LineActivity()> line,
                              std::function<int()> pollInterval, QObject* parent)
     : QObject(parent), m_line(std::move(line)), m_pollInterval(std::move(pollInterval)),
@@ -55,3 +57,5 @@ void QuietLineGate::runHeld()
         }
     }
 }
+
+} // namespace console

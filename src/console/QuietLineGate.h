@@ -10,6 +10,8 @@
 
 class QTimer;
 
+namespace console {
+
 // Never talk over the sensor: a request handler that falls due while a reply
 // is still arriving (rtu::quietAt) is held and run, unchanged and as a whole,
 // once the line is quiet, and at most rtu::longestHold later. Polls falling
@@ -47,3 +49,5 @@ private:
     std::chrono::steady_clock::time_point m_heldSince{};
     QTimer* m_timer = nullptr;
 };
+
+} // namespace console

@@ -1,5 +1,7 @@
 #include "console/ReplyTexts.h"
 
+namespace console {
+
 namespace {
 
 // A CRC as its two bytes on the wire, low-order byte first ("FF B2").
@@ -58,3 +60,5 @@ QString refusalText(const rtu::ReplyVerdict& verdict)
     }
     return {};
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace console {
+
 // What the window shows of a decoded reply. Every number is written in one
 // fixed form ("180.0", "1000"), whatever the locale says.
 
@@ -17,3 +19,5 @@ bool registerCounts(const rtu::DecodedReply::Register& reg);
 // Why a reply was refused, for the tooltip of the reply box; empty when it
 // was taken.
 QString refusalText(const rtu::ReplyVerdict& verdict);
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace console {
+
 SlashLine::SlashLine(int x1, int y1, int x2, int y2, QWidget* parent) : QWidget(parent)
 {
     const QRect box = QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized();
@@ -19,3 +21,5 @@ void SlashLine::paintEvent(QPaintEvent*)
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     painter.drawLine(m_from, m_to);
 }
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace console {
+
 // A thin line between two points of its parent: the slash that makes the two
 // counters read as "events/requests".
 class SlashLine : public QWidget
@@ -19,3 +21,5 @@ private:
     QPoint m_from;
     QPoint m_to;
 };
+
+} // namespace console

@@ -1,17 +1,23 @@
 #include "console/StationProbe.h"
 
 #include "console/ReplyTexts.h"
+#include "console/SystemText.h"
 
 #include "bus/LineOpening.h"
 #include "bus/RequestEngine.h"
 #include "link/FrameMeaning.h"
 #include "link/LineTiming.h"
 #include "link/ReplyDecoder.h"
+#include "serial/DeviceInventory.h"
+#include "util/SystemReason.h"
 
 #include <QPointer>
 #include <QSerialPort>
 
 #include <algorithm>
+#include <cerrno>
+
+namespace console {
 
 // Each opening has a port and an engine of its own, the port a child of the
 // engine: an engine left to be deleted later never sees the next line.
@@ -20,6 +26,7 @@ struct StationProbe::Engine
     QPointer<bus::RequestEngine> requests;
     QSerialPort* port = nullptr;
     int baud = 9600;
+    QString location;
 };
 
 StationProbe::StationProbe() : m_engine(std::make_unique<Engine>()) {}
@@ -37,9 +44,13 @@ std::optional<QString> StationProbe::open(const QString& location, int baud)
         return openFailureText(*failed);
     }
     m_engine->baud = baud;
+    m_engine->location = location;
     m_engine->requests = new bus::RequestEngine(*port, baud, this);
     m_engine->port = port.release();
     m_engine->port->setParent(m_engine->requests);
+    if (m_tap) {
+        m_engine->requests->setTap(m_tap);
+    }
     return std::nullopt;
 }
 
@@ -78,10 +89,16 @@ void StationProbe::ask(int station, int timeoutMs)
                           replyMs);
             return;
         }
-        case bus::Outcome::PortFailed:
+        case bus::Outcome::PortFailed: {
+            // A pulled adapter leaves the port reporting whatever it last
+            // saw; that its path leads nowhere now is what tells.
+            const QString why = systemInventory().exists(m_engine->location)
+                                    ? systemTextInWords(result.portError)
+                                    : QString::fromStdString(util::systemReason(ENXIO));
             close();
-            emit lineLost(result.portError);
+            emit lineLost(why);
             return;
+        }
         case bus::Outcome::Damaged:
             // Something answered at this address, only not intact: a sensor
             // on a noisy line, or two stations at one address.
@@ -106,3 +123,5 @@ void StationProbe::close()
         m_engine->port = nullptr;
     }
 }
+
+} // namespace console

@@ -3,8 +3,15 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+namespace bus {
+struct Traffic;
+}
+
+namespace console {
 
 // Asks one station at a time whether it is there: a query of its first
 // register, on the event loop, with a time-out. A station is there when it
@@ -16,8 +23,14 @@ class StationProbe : public QObject
     Q_OBJECT
 
 public:
+    // Sees every frame the probe's requests put on the line and get back.
+    using Tap = std::function<void(const bus::Traffic&)>;
+
     StationProbe();
     ~StationProbe() override;
+
+    // For the next opening and those after it.
+    void setTap(Tap tap) { m_tap = std::move(tap); }
 
     // Opens the line; the reason when it cannot be.
     std::optional<QString> open(const QString& location, int baud);
@@ -33,9 +46,13 @@ signals:
     void answered(int station, const QString& direction, double replyMs);
     void silent(int station);
     // The line went away (adapter pulled); the probe is closed by then.
+    // `why` is in the window's language.
     void lineLost(const QString& why);
 
 private:
     struct Engine;
     std::unique_ptr<Engine> m_engine;
+    Tap m_tap;
 };
+
+} // namespace console

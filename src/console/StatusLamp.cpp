@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace console {
+
 StatusLamp::StatusLamp(const QColor& colour, QWidget* parent) : QLabel(parent)
 {
     // Drawn larger than shown so the disc stays round when stretched.
@@ -17,3 +19,5 @@ StatusLamp::StatusLamp(const QColor& colour, QWidget* parent) : QLabel(parent)
     setPixmap(disc);
     setScaledContents(true);
 }
+
+} // namespace console

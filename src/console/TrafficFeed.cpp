@@ -1,10 +1,14 @@
 #include "console/TrafficFeed.h"
 
+#include "bus/RequestCore.h"
 #include "serial/MSComm.h"
 
 #include <QDateTime>
 
+#include <chrono>
 #include <span>
+
+namespace console {
 
 namespace {
 
@@ -52,6 +56,28 @@ void TrafficFeed::onReceived(const QByteArray& bytes, qint64 atNs)
     afterChange(endBefore);
 }
 
+void TrafficFeed::addFrame(const bus::Traffic& frame)
+{
+    const qint64 atNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(frame.at.time_since_epoch()).count();
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),
+                           static_cast<qsizetype>(frame.bytes.size()));
+    switch (frame.kind) {
+    case bus::Traffic::Kind::Sent:
+        onSent(bytes, atNs);
+        return;
+    case bus::Traffic::Kind::TimedOut:
+        // Nothing came: the next request marks this one unanswered.
+        return;
+    case bus::Traffic::Kind::Reply:
+    case bus::Traffic::Kind::Exception:
+    case bus::Traffic::Kind::Stray:
+    case bus::Traffic::Kind::Damaged:
+        onReceived(bytes, atNs);
+        return;
+    }
+}
+
 void TrafficFeed::onDeadline()
 {
     const std::uint64_t endBefore = m_log.endSeq();
@@ -90,3 +116,5 @@ void TrafficFeed::afterChange(std::uint64_t endBefore)
         emit changed();
     }
 }
+
+} // namespace console

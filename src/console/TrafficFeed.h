@@ -7,8 +7,15 @@
 
 class MSComm;
 
+namespace bus {
+struct Traffic;
+}
+
+namespace console {
+
 // Feeds the traffic record from the serial component's tap, from the start,
-// so the history is there when the monitor is first opened. It closes a
+// so the history is there when the monitor is first opened, and with the
+// frames of the windows the line is lent to. It closes a
 // received frame when the line's silence ends it, with a timer armed only
 // while a frame is open.
 class TrafficFeed : public QObject
@@ -24,6 +31,10 @@ public:
     // A line event (lost, regained, ...) as a row of its own; `atNs` on the
     // tap's clock (MSComm::steadyNowNs()).
     void addNote(qint64 atNs, const QString& text);
+    // A frame of an exchange that another window of the tool (the search)
+    // had on the line while it held it, from its request engine's tap: a row
+    // like any other.
+    void addFrame(const bus::Traffic& frame);
     void clear();
     void setPaused(bool paused);
 
@@ -42,3 +53,5 @@ private:
     traffic::TrafficLog m_log;
     QTimer m_deadline;
 };
+
+} // namespace console

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "link/LinkState.h"
+#include "console/LinkState.h"
+#include "console/MainForm.h"
+#include "console/MessageBoxes.h"
+#include "console/ReadingsRecorder.h"
+#include "console/RequestPlan.h"
 #include "link/QuietLine.h"
 #include "link/RequestFrame.h"
-#include "link/RequestPlan.h"
-#include "readings/ReadingsLog.h"
 
-#include <QDateTime>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace rtu {
@@ -21,48 +20,47 @@ struct DecodedReply;
 }
 
 class MSComm;
-class PortList;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QuietLineGate;
 class QTimer;
-class StatusLamp;
-class frmScan;
-class TrafficFeed;
 class frmTraffic;
 class frmWind;
 
-// The bench tool's one window. The operator's commands, the port start-up and
-// the receive handler are its event handlers; what they share about the
-// exchange in flight is the link state.
-class frmMain : public QWidget
+namespace console {
+
+class LineHandover;
+class LineHistory;
+class LineRecovery;
+class MeaningTips;
+class QuietLineGate;
+class ShortReplyWatch;
+class WriteConfirmation;
+class StatusLamp;
+class TrafficFeed;
+class frmScan;
+
+// The bench tool's one window: its designed form and the designed handlers.
+// The operator's commands, the port start-up and the receive handler are its
+// event handlers; what they share about the exchange in flight is the link
+// state. What the design does not have lives in helpers the window owns and
+// connects: the line's history and its recovery after a pulled cable, the
+// handover of the line to the search, the short-reply display, the meaning
+// tooltips, the readings' record, the quiet-line gate and the traffic record.
+class frmMain : public QWidget, private MainForm
 {
     Q_OBJECT
 
 public:
-    struct MessageBoxRequest
-    {
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QString title;
-        // Shown as the box's detailed text; the designed text stays as it is.
-        QString detail;
-    };
-    // Every message box of the window goes through this; by default it shows
-    // a modal box with an OK button.
-    using MessageSink = std::function<void(const MessageBoxRequest&)>;
+    using MessageBoxRequest = console::MessageBoxRequest;
+    using MessageSink = console::MessageSink;
 
     // `programFolder` holds comm.set and the COMn port entries; empty means
-    // the executable's folder. The load step runs here.
+    // the executable's folder. `sink` shows the window's message boxes; empty
+    // means modal boxes with an OK button. The load step runs here.
     explicit frmMain(const QString& programFolder = QString(), MessageSink sink = {},
                      QWidget* parent = nullptr);
     ~frmMain() override;
 
-    const rtu::LinkState& linkState() const { return m_state; }
+    const LinkState& linkState() const { return m_state; }
     MSComm& comm() { return *MSComm1; }
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
@@ -72,8 +70,8 @@ public:
 
     // Every reading decoded since the start, the newest 24 hours of them.
     // Writable for benchmarks that need a long history without waiting.
-    const readings::ReadingsLog& readingsLog() const { return m_readings; }
-    readings::ReadingsLog& readingsLog() { return m_readings; }
+    const readings::ReadingsLog& readingsLog() const { return m_readings.log(); }
+    readings::ReadingsLog& readingsLog() { return m_readings.log(); }
 
 signals:
     // A measurement decoded from a complete reply whose CRC checks: the
@@ -82,9 +80,9 @@ signals:
     void measurementDecoded(int station, std::uint16_t first, std::optional<std::uint16_t> second);
 
 private:
-    void buildControls();
     void connectHandlers();
 
+    // The designed handlers.
     void Form_Load();
     void Combo1_Click();
     void cmdCom_Click();
@@ -98,23 +96,10 @@ private:
     void cmdReadAdd_Click();
     void cmdChangeID_Click();
     void OpenOnComm();
-    void cmdScan_Click();
-    void scanTakesLine();
-    void scanFreesLine();
-    void cmdTraffic_Click();
-    bool shortOfThreshold() const;
-    void watchShortReply();
-    void showShortReply();
 
-    // What the quiet-line gate needs to know of the line.
-    rtu::LineActivity lineActivity() const;
-    void updateTimerTip();
-
-    void cmdWind_Click();
-    void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
-    void recordReading(int station, std::uint16_t first, std::optional<std::uint16_t> second);
-
-    void sendRequest(const rtu::RequestPlan& plan, const rtu::RequestFrame& frame);
+    // What every request does, in the order the design gives it.
+    // True when the frame went out.
+    bool sendRequest(const RequestPlan& plan, const rtu::RequestFrame& frame);
     void armPort();
     void bringForward(StatusLamp* lamp);
     void showCount(QLabel* label, long long value);
@@ -123,84 +108,55 @@ private:
     bool configureSelectedPort();
     void MsgBox(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon,
                 const QString& title = QString(), const QString& detail = QString());
+    // A message about the line: while the line is watched for, it closes
+    // itself once the line is there.
+    void lineMsgBox(const QString& text, const QString& detail = QString());
 
+    // Not of the design.
+    void cmdScan_Click();
+    void cmdTraffic_Click();
+    void cmdWind_Click();
+    void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
+    // What the quiet-line gate needs to know of the line.
+    rtu::LineActivity lineActivity() const;
+    void updateTimerTip();
     // Each port entry's tooltip and accessible description, from the machine.
     void describePortEntries();
-    // Why the port is not open, in words; empty while it is.
-    QString whyNotOpen() const;
-    // The lamps' tooltips: the red one says why the port is not open, all say
-    // when the line was lost and regained.
+    // The lamps' tooltips, from the line's history.
     void describeLine();
-    void lineLost(const QString& why);
-    void lineRegained();
+    // Shows the whole of a reply of which the receive handler showed the
+    // first bytes.
+    void completeReplyBox(const QByteArray& reply);
 
     QString m_folder;
-    MessageSink m_sink;
-    rtu::LinkState m_state;
+    LinkState m_state;
     rtu::RequestFrame m_lastFrame{};
     // The receive handler has taken a reply since the last request.
     bool m_replyTaken = false;
     bool m_tickRunning = false;
-    // Request handlers run through it, so none talks over the sensor.
-    QuietLineGate* m_gate = nullptr;
-    int m_boxesOpen = 0;
-    QDateTime m_lostAt;
-    QString m_lostWhy;
-    QDateTime m_regainedAt;
-    bool m_readyWhenLost = false;
-    bool m_readyAfterBox = false;
-    // A request went out and no receive event has come for it yet.
-    bool m_awaitingReply = false;
-    TrafficFeed* m_traffic = nullptr;
-    frmTraffic* m_trafficWindow = nullptr;
-    QTimer* m_replySilence = nullptr;
 
     MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
 
-    QGroupBox* Frame10 = nullptr;
-    QLineEdit* txtStationID = nullptr;
-    QLineEdit* txtFunID = nullptr;
-    QLineEdit* txtStartID = nullptr;
-    QLineEdit* txtDataLength = nullptr;
+    MessageBoxes* m_boxes = nullptr;
+    // Request handlers run through it, so none talks over the sensor.
+    QuietLineGate* m_gate = nullptr;
+    TrafficFeed* m_traffic = nullptr;
+    LineHistory* m_history = nullptr;
+    LineRecovery* m_recovery = nullptr;
+    LineHandover* m_handover = nullptr;
+    ShortReplyWatch* m_shortReply = nullptr;
+    MeaningTips* m_tips = nullptr;
+    WriteConfirmation* m_confirm = nullptr;
+    // The range coefficient as the sensor last told it (read, or a write it
+    // confirmed); a refused write puts it back into its box.
+    QString m_knownCoefficient;
+    ReadingsRecorder m_readings;
 
-    QWidget* Picture2 = nullptr;
-    StatusLamp* imgNotConnected = nullptr;
-    StatusLamp* ImgYellow = nullptr;
-    StatusLamp* imgConnected = nullptr;
-    QLabel* lblErrCounter = nullptr;
-    QLabel* lblCounter = nullptr;
-
-    std::array<QLineEdit*, 2> txtValue{};
-
-    PortList* Combo1 = nullptr;
-    QComboBox* Combo2 = nullptr;
-    QPushButton* cmdCom = nullptr;
-
-    // The parameter row: only index 4 exists.
-    static constexpr int ParamRow = 4;
-    QLineEdit* txtsetValue4 = nullptr;
-    QPushButton* cmdREAD4 = nullptr;
-    QPushButton* cmdSet4 = nullptr;
-
-    std::array<QLineEdit*, 2> txtSetID{};
-    QPushButton* cmdChangeID = nullptr;
-    QPushButton* cmdReadAdd = nullptr;
-    // Not of the design: opens the search for the stations on the line.
-    QPushButton* cmdScan = nullptr;
+    // Built when first opened.
     frmScan* m_scan = nullptr;
-    bool m_pollingBeforeScan = false;
-
-    QLineEdit* txtTimerSet = nullptr;
-    QPushButton* comDoOnce = nullptr;
-    QPushButton* cmdOneM = nullptr;
-    QPushButton* cmdStopOnce = nullptr;
-
-    QLineEdit* txtCommand = nullptr;
-    QPushButton* cmdTraffic = nullptr;
-    QPlainTextEdit* txtState = nullptr;
-
-    QPushButton* cmdWind = nullptr;
-    readings::ReadingsLog m_readings;
-    frmWind* m_wind = nullptr; // built when first opened
+    ::frmTraffic* m_trafficWindow = nullptr;
+    ::frmWind* m_wind = nullptr;
 };
+
+} // namespace console

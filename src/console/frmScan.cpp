@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace console {
+
 namespace {
 
 template <typename W> W* named(W* widget, const QString& name)
@@ -60,7 +62,7 @@ frmScan::frmScan(QWidget* parent) : QDialog(parent), m_probe(std::make_unique<St
     connect(m_probe.get(), &StationProbe::lineLost, this, [this](const QString& why) {
         const QString message = QStringLiteral("串口出错，搜索中止：设备可能已断开（%1）").arg(why);
         finish(QStringLiteral("搜索中止"));
-        emit refused(message);
+        emit lineLost(message);
     });
 }
 
@@ -134,6 +136,11 @@ void frmScan::setLine(const QString& location, int baud)
 {
     m_location = location;
     m_baud = baud;
+}
+
+void frmScan::setTrafficTap(StationProbe::Tap tap)
+{
+    m_probe->setTap(std::move(tap));
 }
 
 void frmScan::cmdStart_Click()
@@ -266,3 +273,5 @@ void frmScan::hideEvent(QHideEvent* event)
     }
     QDialog::hideEvent(event);
 }
+
+} // namespace console

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/StationProbe.h"
 #include "scan/ScanRange.h"
 
 #include <QDialog>
@@ -15,6 +16,8 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+
+namespace console {
 class StationProbe;
 
 // The search for the stations on the line: asks each address of a range in
@@ -33,6 +36,8 @@ public:
     // Where the line is and at what rate; an empty location means no port
     // has been chosen.
     void setLine(const QString& location, int baud);
+    // Sees every frame the search puts on the line and gets back.
+    void setTrafficTap(StationProbe::Tap tap);
     bool scanning() const { return m_walk.has_value(); }
 
 signals:
@@ -40,6 +45,9 @@ signals:
     void lineFreed();
     // A message for the operator, through the main window's message boxes.
     void refused(const QString& message);
+    // The line went away and the scan ended: what to tell the operator. The
+    // line has been freed by then.
+    void lineLost(const QString& message);
     void stationPicked(int station);
 
 protected:
@@ -73,3 +81,5 @@ private:
     QTableWidget* lstFound = nullptr;
     QTimer* tmrTimeLeft = nullptr;
 };
+
+} // namespace console

@@ -51,7 +51,7 @@ QString millis(const std::optional<std::int64_t>& ns)
 
 } // namespace
 
-frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
+frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* parent)
     : QWidget(parent, Qt::Window), m_feed(feed), m_notify(std::move(notify))
 {
     setObjectName(QStringLiteral("frmTraffic"));
@@ -128,7 +128,7 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
 
     m_batch.setSingleShot(true);
     connect(&m_batch, &QTimer::timeout, this, &frmTraffic::syncNow);
-    connect(&feed, &TrafficFeed::changed, this, &frmTraffic::onChanged);
+    connect(&feed, &console::TrafficFeed::changed, this, &frmTraffic::onChanged);
     connect(cmdPause, &QPushButton::clicked, this, &frmTraffic::cmdPause_Click);
     connect(cmdClear, &QPushButton::clicked, this, &frmTraffic::cmdClear_Click);
     connect(cmdCopy, &QPushButton::clicked, this, &frmTraffic::cmdCopy_Click);

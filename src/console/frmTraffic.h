@@ -11,7 +11,9 @@
 class QLabel;
 class QPushButton;
 class QTableView;
+namespace console {
 class TrafficFeed;
+}
 class TrafficModel;
 
 // The line monitor: every frame on the line with its time, meaning, CRC and
@@ -28,7 +30,7 @@ public:
     // Asks where to save; empty when the operator cancelled.
     using PathChooser = std::function<QString()>;
 
-    frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent = nullptr);
+    frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* parent = nullptr);
     ~frmTraffic() override;
 
     void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
@@ -50,7 +52,7 @@ private:
     void showCounters();
     QString chooseSavePath();
 
-    TrafficFeed& m_feed;
+    console::TrafficFeed& m_feed;
     Notify m_notify;
     PathChooser m_choosePath;
     TrafficModel* m_model = nullptr;

@@ -251,7 +251,7 @@ void frmWind::cboSpan_Click(int)
 
 void frmWind::cmdMark_Click()
 {
-    const auto reference = numberOf(txtRefAngle->text());
+    const auto reference = console::numberOf(txtRefAngle->text());
     if (!reference || *reference < 0 || *reference > 360) {
         m_message(QStringLiteral("参考角度应为 0 到 360 之间的数字"), QMessageBox::Warning);
         return;

@@ -164,7 +164,6 @@ DecodedReply decodeReply(ReplyKind kind, int replyLen, std::span<const std::uint
     default:
         break;
     }
-    out.green = true;
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkState.h"
+#include "link/ReplyKind.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,23 +33,24 @@ struct ReplyVerdict
     bool operator==(const ReplyVerdict&) const = default;
 };
 
-// What one received reply carries, as numbers; the window turns them into
-// its texts. The decoder never touches the window.
+// What one received reply carries, as numbers, and whether it was taken as
+// the answer to the request. What to show of it, and where, is the caller's.
 struct DecodedReply
 {
     struct Register
     {
-        int index; // value box txtValue(index); boxes beyond the window's are ignored
+        int index; // the register's place in the reply, 0 for the first
         int value; // 0 to 65535, high byte first on the wire
 
         bool operator==(const Register&) const = default;
     };
 
-    std::vector<Register> registers;   // measurement registers, in order
-    std::optional<int> parameterValue; // txtsetValue(ParamIndex)
-    std::optional<int> address;        // txtSetID(0) and txtStationID
-    bool green = false;                // bring the green lamp forward
+    std::vector<Register> registers;   // a measurement's registers, in order
+    std::optional<int> parameterValue; // the one register of a parameter read
+    std::optional<int> address;        // from the address reply, or the echo of a change
     ReplyVerdict refused;              // fault None when the bytes were taken
+
+    bool taken() const { return refused.fault == ReplyFault::None; }
 };
 
 // Decodes the bytes of one receive event. `replyLen` is the length the last

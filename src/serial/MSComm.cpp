@@ -141,14 +141,23 @@ bool MSComm::setPortOpen(bool open)
         return true;
     }
     const bool opened = openLine();
-    // Opening on purpose ends the watch, unless it was the lost line and it
-    // is still away.
+    // Opening on purpose ends the watch, unless it was the watched line and
+    // it is still away.
     if (watchingForLine() && (opened || m_commPort != m_lostPort)) {
-        const bool regained = opened && m_openedPath == m_lostPath;
+        const bool back =
+            opened && m_commPort == m_lostPort && (m_watchingMissing || m_openedPath == m_lostPath);
+        const bool missing = m_watchingMissing;
         stopWatching();
-        if (regained) {
+        if (back && missing) {
+            emit lineAppeared();
+        } else if (back) {
             emit lineRegained();
         }
+    }
+    // A device that does not exist may yet be plugged in: it is opened then.
+    // A busy one or one that may not be opened stays as the failure says.
+    if (!opened && !watchingForLine() && m_openFailure.cause == OpenFailure::Cause::NoDevice) {
+        startWatching(m_openedPath, true);
     }
     return opened;
 }
@@ -189,16 +198,33 @@ void MSComm::checkLineBack()
     }
     // A device node can appear before it may be opened (udev sets its
     // permissions a moment later): a failed open just waits for the next look.
-    if (m_inventory.exists(m_lostPath) && openLine()) {
+    // A lost line is looked for where it was; a missing device wherever its
+    // port number leads now (a COMn link made after the port was chosen).
+    const QString path = m_watchingMissing ? portLocation(m_lostPort, m_folder) : m_lostPath;
+    if (m_inventory.exists(path) && openLine()) {
+        const bool missing = m_watchingMissing;
         stopWatching();
-        emit lineRegained();
+        if (missing) {
+            emit lineAppeared();
+        } else {
+            emit lineRegained();
+        }
     }
+}
+
+void MSComm::startWatching(const QString& path, bool missing)
+{
+    m_lostPath = path;
+    m_lostPort = m_commPort;
+    m_watchingMissing = missing;
+    m_lineWatch.start();
 }
 
 void MSComm::stopWatching()
 {
     m_lineWatch.stop();
     m_lostPath.clear();
+    m_watchingMissing = false;
 }
 
 void MSComm::setInBufferCount(int count)
@@ -227,7 +253,8 @@ void MSComm::releaseLine()
     if (m_released) {
         return;
     }
-    m_released = ReleasedLine{m_port.isOpen(), m_commPort, m_settings, m_baud, m_rThreshold};
+    m_released =
+        ReleasedLine{m_port.isOpen(), m_openedPath, m_commPort, m_settings, m_baud, m_rThreshold};
     // A receive event still queued belongs to the line given away.
     rearm();
     m_port.close();
@@ -251,6 +278,13 @@ bool MSComm::reclaimLine()
     // Opening starts with an empty buffer: whatever came in meanwhile was the
     // other owner's.
     if (!setPortOpen(true)) {
+        if (m_openFailure.cause == OpenFailure::Cause::NoDevice) {
+            // Gone while the other owner had it: lost, as if while open here,
+            // and looked for where it was.
+            startWatching(line.path, false);
+            raise(CommEvents::DeviceLost);
+            emit lineLost(openFailureText(m_openFailure));
+        }
         return false;
     }
     setRThreshold(line.rThreshold);

@@ -19,7 +19,9 @@
 // RThreshold, Input, Output, ...); each is a getter and, where the handlers
 // assign it, a setter. Setters never fail the caller: one that cannot take
 // effect returns false and leaves the property as it was, so a handler can
-// skip it and go on.
+// skip it and go on. Input is always binary and no transmit events are
+// raised, so the design's InputMode (always 1) and SThreshold (always 0) are
+// no properties here.
 //
 // Received bytes collect in the component's own buffer. Once the buffered
 // count reaches RThreshold, OnComm is raised with CommEvent() == 2, once; it
@@ -38,8 +40,13 @@
 // A line that vanishes while open (CommEvent() == DeviceLost) is watched for:
 // every 500 ms the component looks whether the same path leads to a device
 // again and, once it does, reopens it with the same settings (lineRegained).
-// It stops looking once the line is back, when the port is closed or opened
-// on purpose, or when CommPort names another port.
+// So is a line that vanished while another owner had it, found gone when it
+// is taken back (lineLost, DeviceLost, as for one lost while open), and a
+// port whose device did not exist when it was to be opened (lineAppeared once
+// it is open). A port that is busy or may not be opened is not watched for:
+// openFailure() says why. The component stops looking once the line is
+// open, when the port is closed or opened on purpose, or when CommPort names
+// another port.
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -68,11 +75,11 @@ public:
     // Where devices are looked up; the real machine unless a test sets one.
     void setDeviceInventory(DeviceInventory inventory) { m_inventory = std::move(inventory); }
     const DeviceInventory& deviceInventory() const { return m_inventory; }
-    // Whether a lost line is being watched for.
+    // Whether a lost line, or a missing device, is being watched for.
     bool watchingForLine() const { return m_lineWatch.isActive(); }
+    // Whether it is a port whose device was missing when it was opened.
+    bool watchingForMissingDevice() const { return watchingForLine() && m_watchingMissing; }
 
-    int InputMode() const { return m_inputMode; }
-    void setInputMode(int mode) { m_inputMode = mode; }
     int InputLen() const { return m_inputLen; }
     void setInputLen(int len) { m_inputLen = len < 0 ? 0 : len; }
 
@@ -84,8 +91,6 @@ public:
 
     int RThreshold() const { return m_rThreshold; }
     void setRThreshold(int threshold); // 0: no receive events
-    int SThreshold() const { return m_sThreshold; }
-    void setSThreshold(int threshold) { m_sThreshold = threshold; }
 
     // Gives the line to another owner for a while (one that opens the device
     // itself): closes the port and remembers whether it was open, on which
@@ -95,7 +100,9 @@ public:
     // Takes the line back as it was released: the same port, settings and
     // threshold, and open again when it was open then. False when it was open
     // and cannot be reopened (openError() says why); the line is the
-    // component's again either way. Without a release it does nothing.
+    // component's again either way. A device that went away meanwhile is a
+    // lost line: it is reported and watched for as one lost while open.
+    // Without a release it does nothing.
     bool reclaimLine();
     bool lineReleased() const { return m_released.has_value(); }
 
@@ -127,6 +134,8 @@ signals:
     void lineLost(const QString& why);
     // The lost line is open again, with the settings it had.
     void lineRegained();
+    // The port whose device was missing when it was opened is open now.
+    void lineAppeared();
     // Every chunk of bytes as it goes to the line and as it is read from it,
     // with the time it was written or read. Received chunks are reported
     // once they are in the buffer (a receive event they complete is raised
@@ -146,6 +155,9 @@ private:
     bool applySettings();
     bool openLine();
     void checkLineBack();
+    // Watches for the line at `path` (a lost line), or for the device of the
+    // port number, wherever it leads (`missing`).
+    void startWatching(const QString& path, bool missing);
     void stopWatching();
 
     QSerialPort m_port;
@@ -156,20 +168,20 @@ private:
     QString m_openError;
     OpenFailure m_openFailure;
     DeviceInventory m_inventory = systemInventory();
-    QString m_openedPath; // what the last open tried
-    QString m_lostPath;   // the path of the line being watched for
-    int m_lostPort = 0;   // and its port number
+    QString m_openedPath;           // what the last open tried
+    QString m_lostPath;             // the path of the line being watched for
+    int m_lostPort = 0;             // and its port number
+    bool m_watchingMissing = false; // for a device that was missing, not for a lost line
     QTimer m_lineWatch;
     QByteArray m_in;
     int m_commPort = 1;
-    int m_inputMode = 0;
     int m_inputLen = 0;
     int m_inBufferSize = 16384;
     int m_rThreshold = 0;
-    int m_sThreshold = 0;
     struct ReleasedLine
     {
         bool open = false;
+        QString path; // where it was open
         int commPort = 1;
         QString settings;
         int baud = 9600;

@@ -17,12 +17,11 @@ TEST_F(MeasurementTest, SingleQueryShowsTheWindDirection)
     EXPECT_EQ(window->linkState().ReplyKind, rtu::ReplyKind::Measurement);
     EXPECT_EQ(window->linkState().ReplyLen, 7);
     EXPECT_EQ(window->comm().RThreshold(), 7);
-    EXPECT_EQ(window->linkState().HiByte, 0x84);
-    EXPECT_EQ(window->linkState().LoByte, 0x0A);
 
     // The reply in two pieces: nothing is decoded before all of it is in.
     answer("01 03 02 ");
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->comm().InBufferCount() == 3; }, 2000));
+    ASSERT_TRUE(runQueuedCalls()); // a receive event raised for them would be in
     EXPECT_EQ(text("lblErrCounter"), "0");
     answer("07 08 BB B2 ");
     ASSERT_TRUE(waitForText("txtValue_0", "180.0"));
@@ -64,7 +63,10 @@ TEST_F(MeasurementTest, RefusedQueryChangesNothingOfTheExchange)
     EXPECT_EQ(window->linkState().ReplyKind, rtu::ReplyKind::None);
     EXPECT_EQ(window->linkState().ReplyLen, 11);
     EXPECT_EQ(text("txtCommand"), "");
-    EXPECT_TRUE(silentFor(*line, 50));
+    // Had the refused query sent anything, it would come before this one.
+    type("txtDataLength", "1");
+    click("comDoOnce");
+    EXPECT_EQ(received(*line, 8), "01 03 00 00 00 01 84 0A ");
 }
 
 TEST_F(MeasurementTest, VanishedLineIsReportedOnceByTheNextQuery)
@@ -104,9 +106,11 @@ TEST_F(MeasurementTest, PollingIntervalIsCheckedAndCountersRestart)
 TEST_F(MeasurementTest, PollingSendsEveryIntervalAndStops)
 {
     type("txtTimerSet", "50");
+    const auto pressed = std::chrono::steady_clock::now();
     click("cmdOneM");
-    EXPECT_TRUE(silentFor(*line, 20)) << "the first poll waits an interval";
     EXPECT_EQ(received(*line, 8), "01 03 00 00 00 01 84 0A ");
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(45))
+        << "the first poll waits an interval";
     answer("01 03 02 07 08 BB B2 ");
     ASSERT_TRUE(waitForText("txtValue_0", "180.0"));
     EXPECT_EQ(text("lblErrCounter"), "2");
@@ -118,8 +122,13 @@ TEST_F(MeasurementTest, PollingSendsEveryIntervalAndStops)
 
     click("cmdStopOnce");
     const QString counted = text("lblCounter");
-    gather(*line, 4096, 100);
-    EXPECT_TRUE(silentFor(*line, 150)) << "no request after stop";
+    // Every poll counted went out: all of them are read here. The window's
+    // next tick and a poll it held would be due within two intervals.
+    const std::size_t sent = 8 * static_cast<std::size_t>(counted.toInt() - 1);
+    const std::size_t polls = gather(*line, sent - 8, 3000).size() + 8;
+    EXPECT_EQ(polls % 8, 0U);
+    runTimersDueWithin(100);
+    EXPECT_TRUE(line->read(1, std::chrono::milliseconds(0)).empty()) << "no request after stop";
     EXPECT_EQ(text("lblCounter"), counted);
 }
 
@@ -131,7 +140,8 @@ TEST_F(MeasurementTest, BadCountIsResetByTheTickAndOneBoxShowsAtATime)
     int deepest = 0;
     onBox = [&](const frmMain::MessageBoxRequest&) {
         deepest = std::max(deepest, ++open);
-        QTest::qWait(200); // as long as a modal box stays open
+        // The box stays open while three ticks fall due.
+        runTimersDueWithin(150);
         --open;
     };
     type("txtStationID", "abc");
@@ -150,15 +160,19 @@ TEST_F(WindowTest, PollingHoldsWhileThePortIsClosedAndResumesOnSelection)
     writeCommSet("4,9600\r\n");
     openWindow(); // COM4 is not there yet: the link is marked ready, the port closed
     ASSERT_TRUE(window->linkState().CommReady);
+    int ticks = 0;
+    QObject::connect(window->findChild<QTimer*>("Timer2"), &QTimer::timeout, window.get(),
+                     [&] { ++ticks; });
     type("txtTimerSet", "50");
     click("cmdOneM");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 2000));
-    QTest::qWait(200);
+    const int told = ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= told + 5; }, 3000));
     EXPECT_EQ(messages(), std::vector<QString>{MessageTexts::portNotOpen})
         << "only the first tick tells";
     EXPECT_FALSE(window->linkState().CommReady);
     const QString held = text("lblCounter");
-    EXPECT_EQ(held, "2");
+    EXPECT_EQ(held, "1") << "the tick that found the port closed sent nothing, and counts nothing";
 
     PseudoTerminal& line = linkPort(4);
     pick("Combo1", 3);

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace console;
+
 template <typename T> std::string sent(const Outcome<T>& outcome)
 {
     if (const auto* refusal = std::get_if<Refusal>(&outcome)) {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace console;
+
 // A grey holder with one large centred box, as the window's value box sits.
 struct Holder
 {

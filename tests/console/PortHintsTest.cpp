@@ -110,12 +110,16 @@ TEST_P(PortNotOpened, TheReasonIsInTheDetailAndOnTheRedLamp)
     EXPECT_EQ(window->comm().openFailure().cause, c.cause);
     const QString reason = openFailureText(window->comm().openFailure());
     EXPECT_TRUE(reason.contains(QString::fromUtf8(c.says))) << reason.toStdString();
-    EXPECT_EQ(control<QLabel>("imgNotConnected")->toolTip(), MessageTexts::lampTip + "\n" + reason);
+    // Only a device that does not exist is waited for.
+    const bool awaited = c.cause == OpenFailure::Cause::NoDevice;
+    EXPECT_EQ(window->comm().watchingForLine(), awaited);
+    const QString said = awaited ? reason + "\n设备接上后自动打开。" : reason;
+    EXPECT_EQ(control<QLabel>("imgNotConnected")->toolTip(), MessageTexts::lampTip + "\n" + said);
     EXPECT_TRUE(boxes.empty()) << "the designed start-up says nothing";
 
     click("comDoOnce");
     ASSERT_EQ(messages(), std::vector<QString>{MessageTexts::portNotOpen});
-    EXPECT_EQ(boxes[0].detail, reason);
+    EXPECT_EQ(boxes[0].detail, said);
     EXPECT_EQ(window->frontLamp(), "imgNotConnected");
 
     holder.reset();

@@ -18,7 +18,10 @@ namespace {
 class QtTranslation : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(installQtTranslation(*QCoreApplication::instance())); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(console::installQtTranslation(*QCoreApplication::instance()));
+    }
 
     void TearDown() override
     {

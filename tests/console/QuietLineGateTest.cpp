@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace console;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -17,6 +19,7 @@ class Gate : public ::testing::Test
 protected:
     rtu::LineActivity line() const
     {
+        ++looks;
         rtu::LineActivity now{};
         now.baud = 9600;
         now.awaited = 53;
@@ -27,6 +30,7 @@ protected:
     }
 
     bool arriving = false;
+    mutable int looks = 0; // how often the gate has looked at the line
     int interval = 50;
     std::vector<std::string> ran;
     QuietLineGate gate{[this] { return line(); }, [this] { return interval; }};
@@ -44,7 +48,9 @@ TEST_F(Gate, HeldWhileAReplyArrivesThenRunInOrderAndPollsDoNotStack)
     gate.run([&] { ran.push_back("poll 1"); }, true);
     gate.run([&] { ran.push_back("read"); }, false);
     gate.run([&] { ran.push_back("poll 2"); }, true);
-    QTest::qWait(20);
+    // The gate looks again and again while the reply arrives.
+    const int looked = looks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= looked + 3; }, 2000));
     EXPECT_TRUE(ran.empty()) << "not while the reply arrives";
     EXPECT_EQ(gate.held(), 2U);
 

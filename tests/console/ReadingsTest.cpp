@@ -29,12 +29,9 @@ TEST_F(ReadingsTest, OnlyIntactMeasurementsBecomeReadings)
         click("comDoOnce");
         ASSERT_EQ(received(*line, 8).size(), 24U);
         answer(c.reply);
+        // Whole, or shown once it stopped short: it has been handled.
         const std::string shown = " " + std::string(c.reply).substr(0, std::strlen(c.reply) - 1);
-        if (std::strlen(c.reply) >= 3 * 7) {
-            ASSERT_TRUE(waitForText("txtState", QString::fromStdString(shown)));
-        } else {
-            QTest::qWait(50); // below the threshold: no event comes
-        }
+        ASSERT_TRUE(waitForText("txtState", QString::fromStdString(shown)));
         EXPECT_EQ(window->readingsLog().size(), c.readings) << c.reply;
     }
     const auto& log = window->readingsLog();

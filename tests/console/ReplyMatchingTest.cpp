@@ -63,7 +63,9 @@ TEST_P(ReplyMatching, OnlyAnAnswerToTheRequestChangesABox)
         EXPECT_EQ(text(box.c_str()), value) << box;
     }
     EXPECT_EQ(text("lblErrCounter"), c.events);
-    EXPECT_EQ(window->frontLamp(), c.lamp);
+    // A write's verdict comes once the whole of its echo is in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->frontLamp() == c.lamp; }, 3000))
+        << window->frontLamp().toStdString();
     // The reason comes first; a reply taken shows only what the frame says.
     const QString tip = control<QPlainTextEdit>("txtState")->toolTip();
     const QString why = QString::fromUtf8(c.why);
@@ -182,12 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "imgConnected",
                   "",
                   "02 03 00 00 00 01 84 39 "},
+        // Not confirmed: told as a failed command.
         MatchCase{"ChangeEchoWithBadCrc",
                   {{"txtSetID_1", "2"}},
                   {{"cmdChangeID", "01 06 0B 00 00 02 0A 2E "}},
                   {},
                   "1",
-                  "imgConnected",
+                  "imgNotConnected",
                   "应答校验码 0A 2E 与计算值 0A 2F 不符",
                   toStation1},
         // Shown once the line falls silent, and nothing else: no value,

@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace console;
+
 using rtu::ReplyFault;
 
 TEST(ReplyTexts, RegistersFollowTheWindowsRules)

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace console;
+
 TEST_F(WindowTest, ScanButtonTakesFreeSpaceOfTheAddressFrame)
 {
     openWindow();

@@ -7,6 +7,7 @@
 #include "support/QtPrinting.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,10 +16,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+
+// The tests speak of the window by its designed name.
+using console::frmMain;
 
 // The real window in a temporary program folder, its message boxes recorded
 // instead of shown, and pseudo-terminals standing in for COM ports.
@@ -144,10 +149,24 @@ inline std::string received(PseudoTerminal& line, std::size_t count)
     return text;
 }
 
-// True when nothing arrives for `ms` milliseconds while the window runs.
-inline bool silentFor(PseudoTerminal& line, int ms)
+// Returns once every call queued on the event loop before it has run: a
+// receive event raised before it has been delivered by then.
+inline bool runQueuedCalls()
 {
-    return gather(line, 1, ms).empty();
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&ran] { return ran; }, 3000);
+}
+
+// Runs the window until a timer of `ms` milliseconds, started now, strikes:
+// a timer of the window due no later than that has struck before it, and
+// what it would have sent is on the line.
+inline void runTimersDueWithin(int ms)
+{
+    bool struck = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, [&struck] { struck = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&struck] { return struck; }, ms + 5000));
 }
 
 inline std::vector<std::uint8_t> bytes(const std::string& hexText)

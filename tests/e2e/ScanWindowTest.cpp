@@ -9,7 +9,11 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
+#include <map>
+
 namespace {
+
+using namespace console;
 
 using namespace std::chrono_literals;
 
@@ -160,6 +164,56 @@ TEST_F(ScanWindow, FindsTheTwoStationsOnTheLineAndNothingElse)
     EXPECT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, 3000));
 }
 
+// Between the notes of the handover, the search's requests and the stations'
+// replies are rows of the line monitor like the window's own, each reply
+// paired with its request and every silent station's request unanswered.
+TEST_F(ScanWindow, TheSearchsFramesAreRowsOfTheLineMonitor)
+{
+    frmScan* dialog = openScan();
+    fill(dialog, "1", "6", "200");
+    press(dialog, "cmdStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 5000));
+    ASSERT_EQ(found(dialog), (std::vector<int>{2, 5}));
+
+    const traffic::TrafficLog& record = window->traffic().log();
+    std::vector<std::string> rows;
+    std::map<int, std::uint64_t> requestOf; // station -> its request's row
+    for (auto seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        const traffic::Entry& entry = record.entry(seq);
+        const traffic::RowText row = record.row(seq);
+        if (entry.kind == traffic::Entry::Kind::Note) {
+            rows.push_back(row.meaning);
+            continue;
+        }
+        EXPECT_FALSE(row.meaning.empty()) << row.hex;
+        rows.push_back(row.direction + " " + rtu::requestText(entry.bytes));
+        const int station = entry.bytes.at(0);
+        if (entry.kind == traffic::Entry::Kind::Request) {
+            requestOf[station] = seq;
+            EXPECT_EQ(entry.unanswered, station != 2 && station != 5 && station != 6)
+                << "station " << station;
+        } else {
+            EXPECT_EQ(entry.request, requestOf[station]) << "paired with its request";
+            EXPECT_GE(entry.replyNs, 0);
+        }
+    }
+    const std::vector<std::string> replies = [&] {
+        std::vector<std::string> frames;
+        for (const auto& entry : sensor->log()) {
+            if (entry.kind == sim::Exchange::Kind::Reply) {
+                frames.push_back("接收 " + rtu::requestText(entry.bytes));
+            }
+        }
+        return frames;
+    }();
+    ASSERT_EQ(replies.size(), 2U);
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"线路交给“搜索设备”", "发送 " + scanFrame(1),
+                                        "发送 " + scanFrame(2), replies[0], "发送 " + scanFrame(3),
+                                        "发送 " + scanFrame(4), "发送 " + scanFrame(5), replies[1],
+                                        "发送 " + scanFrame(6), "“搜索设备”交还线路"}));
+}
+
 TEST_F(ScanWindow, ListsADamagedAnswerAsSomeoneThereAndNamesIt)
 {
     sensor->setFault({sim::Fault::BadCrc, 1});
@@ -235,21 +289,92 @@ TEST_F(ScanWindow, PollingOnBeforeGoesOnAfterWithItsCountsConsistent)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ScanWindow, LineLostMidScanEndsItWithTheReasonAndTheWindowSeesItGone)
+// The cable pulled while the search holds the line and the window was
+// polling, and plugged in again: the search ends and says why, in the
+// window's words, and nothing else is said; its message closes itself once
+// the line is back; the window finds the line again and polls on, counting
+// only the polls that went out; the line monitor has the loss and the return.
+TEST_F(ScanWindow, ALineLostDuringTheSearchComesBackToTheWindowAndPollingGoesOn)
 {
+    // Function 4, so the polls tell apart from the search's queries.
+    type("txtStationID", "2");
+    type("txtFunID", "4");
+    type("txtTimerSet", "50");
+    click("cmdOneM");
+    const std::string poll = [] {
+        const auto frame = rtu::queryFrame(2, 4, 0, 1);
+        return rtu::requestText({frame.begin(), frame.end()});
+    }();
+    const auto polls = [&] {
+        const auto heard = heardFrames();
+        return static_cast<int>(std::count(heard.begin(), heard.end(), poll));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= 3; }, 3000));
+
     frmScan* dialog = openScan();
     fill(dialog, "1", "247", "200");
     press(dialog, "cmdStart");
     ASSERT_TRUE(QTest::qWaitFor([&] { return found(dialog).size() == 2; }, 5000));
+    const int pollsBefore = polls();
+    std::chrono::steady_clock::time_point back{};
+    bool closedByTheTool = false;
+    onBox = [&](const frmMain::MessageBoxRequest& box) {
+        EXPECT_FALSE(dialog->scanning());
+        EXPECT_FALSE(window->comm().lineReleased());
+        EXPECT_FALSE(window->comm().PortOpen()) << "the device is gone";
+        EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+        ASSERT_TRUE(box.toolClose) << "a message that closes itself";
+        sensor->restoreLine();
+        back = std::chrono::steady_clock::now();
+        closedByTheTool =
+            QTest::qWaitFor([&] { return !box.toolClose || box.toolClose->done(); }, 10000);
+    };
     sensor->dropLine();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->scanning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByTheTool; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls() > pollsBefore; }, 10000));
+    EXPECT_LE(std::chrono::steady_clock::now() - back, std::chrono::seconds(2))
+        << "polling back within two seconds of the line's return";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls() >= pollsBefore + 3; }, 3000));
     EXPECT_EQ(found(dialog), (std::vector<int>{2, 5}));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes.front().text.startsWith("串口出错，搜索中止："))
-        << boxes.front().text.toStdString();
-    EXPECT_FALSE(window->comm().lineReleased());
-    EXPECT_FALSE(window->comm().PortOpen()) << "the device is gone";
-    EXPECT_EQ(window->frontLamp(), "imgNotConnected");
+    // The search counts the stations it has heard back about: its request
+    // that failed on the lost line is none of them.
+    const auto heard = heardFrames();
+    const int scanned = static_cast<int>(heard.size()) -
+                        static_cast<int>(std::count(heard.begin(), heard.end(), poll));
+    const int asked = in<QProgressBar>(dialog, "prgScan")->value();
+    EXPECT_LE(asked, scanned);
+    EXPECT_GE(asked, scanned - 1);
+    EXPECT_TRUE(
+        in<QLabel>(dialog, "lblAsking")
+            ->text()
+            .startsWith(
+                QStringLiteral("搜索中止：已询问 %1 / 247 个地址，找到 2 台设备").arg(asked)));
+
+    ASSERT_EQ(boxes.size(), 1u) << "the search told of the loss; the window says nothing more";
+    const QString told = boxes.front().text;
+    EXPECT_TRUE(told.startsWith("串口出错，搜索中止：")) << told.toStdString();
+    EXPECT_TRUE(told.contains("设备不存在或已断开")) << told.toStdString();
+    EXPECT_TRUE(window->linkState().CommReady);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->frontLamp() != "imgNotConnected"; }, 3000));
+
+    // Only the polls that went out were counted.
+    dialog->close();
+    click("cmdStopOnce");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text("lblCounter").toInt() - 1 == polls(); }, 3000))
+        << text("lblCounter").toStdString() << " counted, " << polls() << " heard";
+
+    std::vector<std::string> notes;
+    const auto& record = window->traffic().log();
+    for (auto seq = record.firstSeq(); seq < record.endSeq(); ++seq) {
+        if (record.entry(seq).kind == traffic::Entry::Kind::Note) {
+            notes.push_back(record.row(seq).meaning);
+        }
+    }
+    ASSERT_EQ(notes.size(), 4U);
+    EXPECT_EQ(notes[0], "线路交给“搜索设备”");
+    EXPECT_EQ(notes[1], "“搜索设备”交还线路");
+    EXPECT_TRUE(notes[2].starts_with("线路中断")) << notes[2];
+    EXPECT_TRUE(notes[3].starts_with("线路恢复")) << notes[3];
 }
 
 // Stopping and closing both end the scan at once with what it has found, and

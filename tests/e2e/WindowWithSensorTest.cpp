@@ -96,6 +96,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "imgConnected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Paced at the wire speed, the echo of "设置" and "执行" raises its receive
+// event at its sixth byte, as designed; the box shows all eight once they
+// are in, and its tooltip means the whole echo.
+TEST_F(WindowWithSensor, APacedEchoIsShownWhole)
+{
+    sim::SensorOptions options;
+    options.pace = true;
+    startSensor(options);
+    const std::pair<std::vector<std::pair<const char*, const char*>>, const char*> commands[] = {
+        {{{"txtsetValue_4", "1500"}}, "cmdSet_4"},
+        {{{"txtSetID_0", "1"}, {"txtSetID_1", "2"}}, "cmdChangeID"},
+    };
+    for (const auto& [typed, button] : commands) {
+        for (const auto& [field, value] : typed) {
+            type(field, value);
+        }
+        click(button);
+        const QString echo = " " + text("txtCommand").trimmed();
+        EXPECT_TRUE(waitFor([&] { return text("txtState") == echo; }))
+            << button << ": " << text("txtState").toStdString();
+        const QString tip = control<QPlainTextEdit>("txtState")->toolTip();
+        EXPECT_TRUE(tip.contains("回显请求")) << tip.toStdString();
+        EXPECT_FALSE(tip.contains("不完整")) << tip.toStdString();
+    }
+    EXPECT_EQ(sensor->rangeCoefficient(), 1500);
+    EXPECT_EQ(sensor->address(), 2);
+    EXPECT_EQ(text("txtStationID"), "2");
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(WindowWithSensor, WrittenCoefficientReadsBack)
 {
     startSensor({});
@@ -136,7 +166,12 @@ TEST_F(WindowWithSensor, RateMismatchGetsNoReplyAndTheLampStaysYellow)
         const auto log = sensor->log();
         return !log.empty() && log.back().kind == sim::Exchange::Kind::Ignored;
     }));
-    QTest::qWait(100); // a reply, had there been one, would be in by now
+    const auto log = sensor->log();
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const auto& entry) { return entry.kind == sim::Exchange::Kind::Reply; }),
+        0)
+        << "the sensor never answered, so nothing came back";
     EXPECT_EQ(window->frontLamp(), "ImgYellow");
     EXPECT_EQ(text("txtState"), "");
     EXPECT_EQ(text("lblErrCounter"), "0");

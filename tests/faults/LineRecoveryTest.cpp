@@ -111,19 +111,76 @@ TEST_F(LineRecovery, WithPollingOffTheNextQueryIsAnsweredAgain)
     EXPECT_EQ(boxes.size(), 1U);
 }
 
-// The line comes back while the loss's message box is still open: once the
-// operator closes it, polling goes on.
-TEST_F(LineRecovery, BackWhileTheMessageIsOpen)
+// The line comes back while the loss's message box is still open, and nobody
+// clicks it: it closes itself, and polling goes on.
+TEST_F(LineRecovery, BackWhileTheMessageIsLeftOpen)
 {
     type("txtTimerSet", "50");
     click("cmdOneM");
     ASSERT_TRUE(waitForText("txtValue_0", "123.4"));
-    onBox = [&](const frmMain::MessageBoxRequest&) {
+    bool closedByTheTool = false;
+    onBox = [&](const frmMain::MessageBoxRequest& box) {
+        ASSERT_TRUE(box.toolClose) << "a message that closes itself";
         plugBackIn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return regained->count() == 1; }, kWaitMs));
+        closedByTheTool =
+            QTest::qWaitFor([&] { return !box.toolClose || box.toolClose->done(); }, kWaitMs);
     };
     sensor->dropLine();
     ASSERT_TRUE(waitForText("txtValue_0", "234.5"));
+    EXPECT_TRUE(closedByTheTool);
+    EXPECT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(regained->count(), 1);
+    EXPECT_TRUE(window->linkState().CommReady);
+    EXPECT_TRUE(lampTip("imgConnected").contains("线路恢复于"));
+}
+
+// Started with COM4's device missing, the sensor plugged in later: the
+// window opens the port by itself, without the port being picked again.
+class PortAppearing : public SensorWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        writeCommSet("4,9600\r\n");
+        openWindow();
+        ASSERT_FALSE(window->comm().PortOpen());
+        ASSERT_TRUE(window->comm().watchingForMissingDevice());
+    }
+
+    void plugIn()
+    {
+        sensor = std::make_unique<sim::SimulatedSensor>(folder.path().toStdString(), 4,
+                                                        sim::SensorOptions{.direction = 1234});
+    }
+};
+
+TEST_F(PortAppearing, ASingleQueryIsAnsweredOnceTheDeviceIsThere)
+{
+    click("comDoOnce");
+    ASSERT_EQ(messages(), std::vector<QString>{MessageTexts::portNotOpen});
+    EXPECT_TRUE(boxes[0].detail.contains("设备不存在")) << boxes[0].detail.toStdString();
+    EXPECT_TRUE(boxes[0].detail.endsWith("设备接上后自动打开。")) << boxes[0].detail.toStdString();
+
+    plugIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->comm().PortOpen(); }, kWaitMs));
+    click("comDoOnce");
+    ASSERT_TRUE(waitForText("txtValue_0", "123.4"));
+    EXPECT_EQ(window->frontLamp(), "imgConnected");
+    EXPECT_EQ(boxes.size(), 1U);
+    EXPECT_TRUE(control<QLabel>("imgConnected")->toolTip().contains("设备接上于"));
+}
+
+TEST_F(PortAppearing, PollingHeldByTheMissingDeviceGoesOn)
+{
+    onBox = [&](const frmMain::MessageBoxRequest& box) {
+        ASSERT_TRUE(box.toolClose);
+        plugIn();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !box.toolClose || box.toolClose->done(); }, kWaitMs));
+    };
+    type("txtTimerSet", "50");
+    click("cmdOneM");
+    ASSERT_TRUE(waitForText("txtValue_0", "123.4"));
     EXPECT_EQ(boxes.size(), 1U);
     EXPECT_TRUE(window->linkState().CommReady);
 }
@@ -134,12 +191,15 @@ TEST_F(LineRecovery, PickingAnotherPortEndsTheWatch)
     ASSERT_TRUE(QTest::qWaitFor([&] { return lost->count() == 1; }, kWaitMs));
     EXPECT_TRUE(window->comm().watchingForLine());
     pick("Combo1", 4);
-    EXPECT_FALSE(window->comm().watchingForLine());
+    EXPECT_TRUE(window->comm().watchingForMissingDevice()) << "COM5, which is not there yet";
 
+    // COM4 comes back, and COM5 is plugged in: the window opens COM5.
     sensor->restoreLine();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return window->comm().PortOpen(); }, 1200))
-        << "COM4 stays closed: the operator chose COM5";
-    EXPECT_EQ(regained->count(), 0);
+    PseudoTerminal& com5 = linkPort(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->comm().PortOpen(); }, kWaitMs));
+    EXPECT_EQ(window->comm().CommPort(), 5);
+    EXPECT_EQ(com5.lineRate(), 9600);
+    EXPECT_EQ(regained->count(), 0) << "COM4 stays closed: the operator chose COM5";
 }
 
 } // namespace

@@ -24,10 +24,10 @@ struct DecodeCase
     int replyLen;
     std::string request;
     std::string received;
-    std::map<int, int> registers; // value box index -> value
+    std::map<int, int> registers; // place in the reply -> value
     std::optional<int> parameter;
     std::optional<int> address;
-    bool green;
+    bool taken;
     rtu::ReplyVerdict refused;
 };
 
@@ -53,7 +53,7 @@ TEST_P(DecodeReply, TakesOnlyAReplyToTheRequest)
     EXPECT_EQ(registers, c.registers);
     EXPECT_EQ(out.parameterValue, c.parameter);
     EXPECT_EQ(out.address, c.address);
-    EXPECT_EQ(out.green, c.green);
+    EXPECT_EQ(out.taken(), c.taken);
     EXPECT_EQ(out.refused.fault, c.refused.fault);
     EXPECT_EQ(out.refused.expected, c.refused.expected);
     EXPECT_EQ(out.refused.received, c.refused.received);
@@ -364,7 +364,7 @@ TEST(DecodeReply, AReplyIsTakenOnce)
         const auto out =
             rtu::decodeReply(c.kind, c.replyLen, hex(c.received), hex(c.request), true);
         EXPECT_TRUE(out.registers.empty() && !out.parameterValue && !out.address) << c.received;
-        EXPECT_FALSE(out.green);
+        EXPECT_FALSE(out.taken());
         EXPECT_EQ(out.refused.fault, ReplyFault::AlreadyTaken);
     }
 }
@@ -407,7 +407,7 @@ TEST_P(DecodeSharedReplies, TakesOnlyWhatAnswersTheRequest)
         return;
     }
     EXPECT_TRUE(out.registers.empty());
-    EXPECT_FALSE(out.green);
+    EXPECT_FALSE(out.taken());
     switch (c.verdict) {
     case ReplyCase::Verdict::Exception:
         EXPECT_EQ(out.refused.fault, ReplyFault::Short);

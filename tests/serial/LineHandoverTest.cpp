@@ -77,15 +77,39 @@ TEST_F(LineHandover, SecondReleaseKeepsTheFirstRecordAndReclaimWithoutReleaseDoe
     EXPECT_TRUE(comm.PortOpen());
 }
 
-TEST_F(LineHandover, ReclaimOfAVanishedDeviceFailsWithTheReasonAndEndsTheRelease)
+// The device went away while the other owner had the line: taking it back
+// fails with the reason, and the line is lost as if it had gone while open
+// here: reported once, watched for at the path it was open at, and reopened
+// as it was once it is back.
+TEST_F(LineHandover, ADeviceThatVanishedWhileReleasedIsALostLine)
 {
     ASSERT_TRUE(comm.setPortOpen(true));
+    comm.setRThreshold(4);
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy lost(&comm, &MSComm::lineLost);
+    QSignalSpy regained(&comm, &MSComm::lineRegained);
     comm.releaseLine();
-    QFile::remove(QString::fromStdString(line.linkPath()));
+    const std::string path = line.linkPath();
+    QFile::remove(QString::fromStdString(path));
+
     EXPECT_FALSE(comm.reclaimLine());
     EXPECT_FALSE(comm.PortOpen());
     EXPECT_FALSE(comm.lineReleased());
     EXPECT_FALSE(comm.openError().isEmpty());
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_EQ(lost.at(0).at(0).toString(), openFailureText(comm.openFailure()))
+        << "why, in the window's words";
+    EXPECT_TRUE(comm.watchingForLine());
+    EXPECT_FALSE(comm.watchingForMissingDevice());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
+    EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+
+    line.linkAs(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regained.count() == 1; }, 3000));
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(comm.RThreshold(), 4);
+    EXPECT_EQ(line.lineRate(), 9600);
+    EXPECT_EQ(lost.count(), 1);
 }
 
 } // namespace

@@ -23,6 +23,13 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         plugIn();
+        // The machine as it is, every look for a device counted.
+        DeviceInventory inventory = systemInventory();
+        inventory.exists = [this, exists = inventory.exists](const QString& path) {
+            ++looks;
+            return exists(path);
+        };
+        comm.setDeviceInventory(inventory);
         comm.setPortFolder(folder.path());
         ASSERT_TRUE(comm.setCommPort(7));
         ASSERT_TRUE(comm.setSettings("19200,N,8,1"));
@@ -46,6 +53,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<PseudoTerminal> line;
+    int looks = 0;
     MSComm comm;
 };
 
@@ -62,8 +70,10 @@ TEST_F(LineWatch, ReopensTheSamePathWithTheSameSettingsOnceItIsBack)
     EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
     EXPECT_TRUE(comm.watchingForLine());
 
-    // Away for longer than a look or two: nothing happens meanwhile.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return regained.count() > 0 || events.count() > 1; }, 1200));
+    // Away for two looks: nothing happens meanwhile.
+    const int looked = looks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= looked + 2; }, 3000));
+    EXPECT_EQ(regained.count(), 0);
     EXPECT_EQ(events.count(), 1) << "one event for the loss, however long it lasts";
     EXPECT_FALSE(comm.PortOpen());
 
@@ -84,23 +94,59 @@ TEST_F(LineWatch, ReopensTheSamePathWithTheSameSettingsOnceItIsBack)
 TEST_F(LineWatch, StopsWhenThePortIsClosedOrAnotherIsChosen)
 {
     QSignalSpy regained(&comm, &MSComm::lineRegained);
+    QSignalSpy appeared(&comm, &MSComm::lineAppeared);
     pull();
     ASSERT_TRUE(comm.watchingForLine());
     comm.setPortOpen(false);
     EXPECT_FALSE(comm.watchingForLine()) << "closed on purpose";
-    plugIn();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return comm.PortOpen(); }, 1200));
 
+    plugIn();
     ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
     pull();
     ASSERT_TRUE(comm.watchingForLine());
     ASSERT_TRUE(comm.setCommPort(8));
     EXPECT_FALSE(comm.setPortOpen(true)) << "no COM8 here";
-    EXPECT_FALSE(comm.watchingForLine()) << "another port was chosen";
+    EXPECT_TRUE(comm.watchingForMissingDevice()) << "COM8 is watched for now, COM7 no more";
+
+    // COM7 comes back, and COM8 is plugged in: the watch opens COM8.
     plugIn();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return comm.PortOpen(); }, 1200))
-        << "COM7 is not reopened behind the operator's back";
-    EXPECT_EQ(regained.count(), 0);
+    PseudoTerminal com8;
+    com8.linkAs(QDir(folder.path()).filePath("COM8").toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appeared.count() == 1; }, 3000));
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_FALSE(comm.watchingForLine());
+    EXPECT_EQ(com8.lineRate(), 19200) << "with the settings it was given";
+    EXPECT_EQ(regained.count(), 0) << "COM7 is not reopened behind the operator's back";
+}
+
+// A device that did not exist when its port was opened is opened once it
+// appears; one that another program holds is left alone.
+TEST_F(LineWatch, APortWhoseDeviceIsMissingIsOpenedWhenItAppears)
+{
+    QSignalSpy appeared(&comm, &MSComm::lineAppeared);
+    QSignalSpy events(&comm, &MSComm::OnComm);
+    comm.setPortOpen(false);
+    line.reset();
+    EXPECT_FALSE(comm.setPortOpen(true));
+    EXPECT_EQ(comm.openFailure().cause, OpenFailure::Cause::NoDevice);
+    EXPECT_TRUE(comm.watchingForMissingDevice());
+
+    plugIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appeared.count() == 1; }, 3000));
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(comm.RThreshold(), 3);
+    line->write(std::vector<std::uint8_t>{1, 2, 3});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
+    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive) << "no event of its own for the appearance";
+
+    comm.setPortOpen(false);
+    MSComm holder;
+    holder.setPortFolder(folder.path());
+    ASSERT_TRUE(holder.setCommPort(7));
+    ASSERT_TRUE(holder.setPortOpen(true));
+    EXPECT_FALSE(comm.setPortOpen(true));
+    EXPECT_EQ(comm.openFailure().cause, OpenFailure::Cause::Busy);
+    EXPECT_FALSE(comm.watchingForLine()) << "a busy port is not waited for";
 }
 
 TEST_F(LineWatch, OpeningTheLostPortWhileItIsAwayKeepsWatching)

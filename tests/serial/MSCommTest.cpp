@@ -349,7 +349,6 @@ TEST(MSComm, PropertiesSetWhileClosedNeverFailTheCaller)
     MSComm comm;
     comm.setInBufferCount(0);
     comm.setOutBufferCount(0);
-    comm.setInputMode(1);
     comm.setInputLen(0);
     comm.setRThreshold(6);
     EXPECT_EQ(comm.RThreshold(), 6);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "link/LinkState.h"
+#include "link/ReplyKind.h"
 
 #include <cstdint>
 
-namespace rtu {
+namespace console {
 
 enum class Request
 {
@@ -15,6 +15,8 @@ enum class Request
     AddressChange,
 };
 
+// When a request looks at the port, and what the window does when it finds
+// it closed.
 enum class PortTest
 {
     // The port is tested before anything is built; a closed port is reported
@@ -30,7 +32,7 @@ enum class PortTest
 // when the port is tested.
 struct RequestPlan
 {
-    ReplyKind replyKind;
+    rtu::ReplyKind replyKind;
     std::int16_t replyLen;
     std::int16_t threshold;
     PortTest portTest;
@@ -41,20 +43,20 @@ constexpr RequestPlan planFor(Request request, int registerCount = 1)
     switch (request) {
     case Request::MeasurementQuery: {
         const auto len = static_cast<std::int16_t>(2 * registerCount + 5);
-        return {ReplyKind::Measurement, len, len, PortTest::BeforeBuilding};
+        return {rtu::ReplyKind::Measurement, len, len, PortTest::BeforeBuilding};
     }
     case Request::ParameterRead:
-        return {ReplyKind::ParameterRead, 7, 7, PortTest::BeforeBuilding};
+        return {rtu::ReplyKind::ParameterRead, 7, 7, PortTest::BeforeBuilding};
     case Request::ParameterWrite:
-        return {ReplyKind::ParameterWrite, 6, 6, PortTest::AfterBuilding};
+        return {rtu::ReplyKind::ParameterWrite, 6, 6, PortTest::AfterBuilding};
     case Request::AddressRead:
         // The sensor answers the address query with 6 bytes, although the
         // length recorded is that of a one-register read.
-        return {ReplyKind::Address, 7, 6, PortTest::AfterBuilding};
+        return {rtu::ReplyKind::Address, 7, 6, PortTest::AfterBuilding};
     case Request::AddressChange:
-        return {ReplyKind::Address, 6, 6, PortTest::AfterBuilding};
+        return {rtu::ReplyKind::Address, 6, 6, PortTest::AfterBuilding};
     }
-    return {ReplyKind::None, 0, 0, PortTest::AfterBuilding};
+    return {rtu::ReplyKind::None, 0, 0, PortTest::AfterBuilding};
 }
 
-} // namespace rtu
+} // namespace console

@@ -1,0 +1,42 @@
+#include "console/LineHandover.h"
+
+#include "console/TrafficFeed.h"
+#include "serial/MSComm.h"
+
+#include <QTimer>
+
+namespace console {
+
+LineHandover::LineHandover(MSComm& comm, QTimer& poll, TrafficFeed& traffic, QObject* parent)
+    : QObject(parent), m_comm(comm), m_poll(poll), m_traffic(traffic)
+{
+}
+
+void LineHandover::lend(const QString& borrower)
+{
+    if (lent()) {
+        return;
+    }
+    m_borrower = borrower;
+    m_pollingBefore = m_poll.isActive();
+    m_poll.stop();
+    m_comm.releaseLine();
+    m_traffic.addNote(MSComm::steadyNowNs(), tr("线路交给“%1”").arg(borrower));
+}
+
+void LineHandover::takeBack()
+{
+    if (!lent()) {
+        return;
+    }
+    // Noted first: a line found gone as it comes back is lost after that.
+    m_traffic.addNote(MSComm::steadyNowNs(), tr("“%1”交还线路").arg(m_borrower));
+    m_borrower.clear();
+    const bool reopened = m_comm.reclaimLine();
+    emit takenBack(reopened);
+    if (m_pollingBefore) {
+        m_poll.start();
+    }
+}
+
+} // namespace console

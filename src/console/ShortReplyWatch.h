@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+class MSComm;
+
+namespace console {
+
+// A reply that stops short of the receive threshold raises no receive event
+// (the exception 01 85 01 83 50 to a read of one register, say). Once the
+// line has been silent for a frame gap after the last of its bytes, this
+// says what came, so the window can show it; nothing else is done with it.
+class ShortReplyWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShortReplyWatch(MSComm& comm, QObject* parent = nullptr);
+
+signals:
+    // The bytes of the reply cut short, left in the component's buffer.
+    void cutShort(const QByteArray& bytes);
+
+private:
+    bool shortOfThreshold() const;
+    void watch();
+    void look();
+
+    MSComm& m_comm;
+    QTimer m_silence;
+    // A request went out and no receive event has come for it yet.
+    bool m_awaitingReply = false;
+};
+
+} // namespace console
