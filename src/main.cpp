@@ -1,6 +1,7 @@
 #include "console/FontMap.h"
 #include "console/QtTranslation.h"
 #include "console/frmMain.h"
+#include "util/AppFolders.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -10,7 +11,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     console::installQtTranslation(app);
     console::installDesignFonts();
-    console::frmMain window;
+    // comm.set and the COMn links: beside the program in a build folder, in
+    // the user's settings folder for an installed program.
+    console::frmMain window(util::settingsFolder());
     // Centred on the screen at start.
     if (const QScreen* screen = window.screen()) {
         QRect frame = window.frameGeometry();

@@ -4,6 +4,7 @@
 #include "link/Crc16.h"
 #include "link/LineTiming.h"
 #include "link/Protocol.h"
+#include "util/Version.h"
 
 #include <algorithm>
 #include <charconv>
@@ -540,6 +541,10 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
         if (arg == "-h" || arg == "--help") {
             help = true;
             continue;
+        }
+        if (arg == "--version") {
+            parsed.help = "wx7140d " + std::string(util::kVersion) + "\n";
+            return parsed;
         }
         if (looksLikeOption(arg)) {
             std::optional<std::string_view> inlineValue;

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/OutputFile.h"
 #include "cli/Report.h"
+#include "util/AppFolders.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +15,9 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     QCoreApplication app(argc, argv);
 
-    const QString folder = QCoreApplication::applicationDirPath();
+    // Beside the program in a build folder; the user's settings folder for an
+    // installed program.
+    const QString folder = util::settingsFolder();
     const cli::Parsed parsed = cli::parseCommandLine(args, cli::readCommSetDefaults(folder));
     if (!parsed.help.empty()) {
         cli::OutputFile out;

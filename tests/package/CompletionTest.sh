@@ -41,7 +41,7 @@ offers() { # expected offers (blank-separated), then the words
 }
 
 commands='read watch coefficient address scan send'
-common='--port --baud --station --format --output --append --no-header --timeout-ms --retries --function --verbose --help'
+common='--port --baud --station --format --output --append --no-header --timeout-ms --retries --function --verbose --help --version'
 check "a command from its start" offers scan wx7140d sc
 check "every command" offers "$commands" wx7140d ''
 check "an option" offers --port wx7140d --po
