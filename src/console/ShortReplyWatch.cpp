@@ -1,6 +1,6 @@
 #include "console/ShortReplyWatch.h"
 
-#include "link/LineTiming.h"
+#include "link/FrameEnd.h"
 #include "serial/CommEvents.h"
 #include "serial/MSComm.h"
 
@@ -35,10 +35,12 @@ void ShortReplyWatch::watch()
         return;
     }
     // The silence is measured from the last byte when the timer strikes, so
-    // the bytes that follow need not start it again.
+    // the bytes that follow need not start it again; the framing rule then
+    // says whether it has ended the reply.
     if (!m_silence.isActive()) {
+        const rtu::FrameTiming timing = rtu::frameTiming(m_comm.baudRate());
         m_silence.start(std::chrono::ceil<std::chrono::milliseconds>(
-            std::chrono::nanoseconds(rtu::interFrameGapNs(m_comm.baudRate()))));
+            std::chrono::nanoseconds(rtu::silenceEndNs(timing, false, 0))));
     }
 }
 
@@ -47,14 +49,20 @@ void ShortReplyWatch::look()
     if (!shortOfThreshold()) {
         return;
     }
-    const std::chrono::nanoseconds gap(rtu::interFrameGapNs(m_comm.baudRate()));
+    const QByteArray input = m_comm.peekInput();
     const std::chrono::nanoseconds quiet =
         std::chrono::steady_clock::now() - m_comm.lastReceivedAt();
-    if (quiet < gap) {
-        m_silence.start(std::chrono::ceil<std::chrono::milliseconds>(gap - quiet));
-        return;
+    const rtu::ShortReply verdict = rtu::shortReply(
+        rtu::frameTiming(m_comm.baudRate()), static_cast<std::size_t>(m_comm.RThreshold()),
+        {reinterpret_cast<const std::uint8_t*>(input.constData()),
+         static_cast<std::size_t>(input.size())},
+        quiet.count());
+    if (verdict.cutShort) {
+        emit cutShort(input);
+    } else if (verdict.lookAgainInNs) {
+        m_silence.start(std::chrono::ceil<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(*verdict.lookAgainInNs)));
     }
-    emit cutShort(m_comm.peekInput());
 }
 
 } // namespace console

@@ -10,8 +10,10 @@ namespace console {
 
 // A reply that stops short of the receive threshold raises no receive event
 // (the exception 01 85 01 83 50 to a read of one register, say). Once the
-// line has been silent for a frame gap after the last of its bytes, this
-// says what came, so the window can show it; nothing else is done with it.
+// framing rule says the line's silence has ended it (a frame gap after its
+// last byte, longer for a frame still short of the length it announces, as
+// a USB adapter may hold bytes back), this says what came, so the window can
+// show it; nothing else is done with it.
 class ShortReplyWatch : public QObject
 {
     Q_OBJECT

@@ -58,4 +58,17 @@ TEST_F(ShortReplyWatchTest, AWholeReplyOrBytesBeforeAnyRequestAreNotTold)
     EXPECT_EQ(cut.at(0).at(0).toByteArray(), QByteArray("\x01\x03", 2));
 }
 
+// A reply still short of the length it announces may be waiting behind a
+// USB adapter, which holds bytes back for up to 16 ms: the framing rule gives
+// it the adapter's hold, not just a frame gap, before it counts as cut short.
+TEST_F(ShortReplyWatchTest, AReplyShortOfItsAnnouncedLengthWaitsTheAdaptersHold)
+{
+    ask();
+    send(QByteArray("\x01\x03\x02\x07", 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comm.InBufferCount() == 4; }, 2000));
+    const auto lastByte = comm.lastReceivedAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut.count() == 1; }, 2000));
+    EXPECT_GE(std::chrono::steady_clock::now() - lastByte, std::chrono::milliseconds(20));
+}
+
 } // namespace
