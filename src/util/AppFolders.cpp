@@ -14,12 +14,13 @@ const QString kToolFolder = QStringLiteral("wx7140d");
 QString kindFolder(DataKind kind)
 {
     switch (kind) {
+    // The names an operator reads in the folder beside the program.
     case DataKind::Records:
-        return QStringLiteral("records");
+        return QStringLiteral("校验记录");
     case DataKind::Logs:
-        return QStringLiteral("logs");
+        return QStringLiteral("日志");
     case DataKind::Databases:
-        return QStringLiteral("databases");
+        return QStringLiteral("记录");
     }
     return QStringLiteral("data");
 }

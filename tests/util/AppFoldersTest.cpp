@@ -63,8 +63,8 @@ TEST_F(AppFoldersTest, AFolderTheUserMayWriteKeepsEverythingBesideTheProgram)
     const AppFolders folders(path("program"), {path("elsewhere/bin")});
     EXPECT_TRUE(folders.besideProgram());
     EXPECT_EQ(folders.settingsFolder(), path("program"));
-    EXPECT_EQ(folders.dataFolder(DataKind::Records), path("program/records"));
-    EXPECT_TRUE(QFileInfo(path("program/records")).isDir());
+    EXPECT_EQ(folders.dataFolder(DataKind::Records), path("program/校验记录"));
+    EXPECT_TRUE(QFileInfo(path("program/校验记录")).isDir());
     EXPECT_FALSE(QFileInfo::exists(path("home/.config"))) << "nothing of the user's is touched";
     EXPECT_FALSE(QFileInfo::exists(path("home/.local")));
 }
@@ -85,12 +85,12 @@ TEST_F(AppFoldersTest, AnInstalledProgramKeepsItsFilesInTheUsersFolders)
         GTEST_SKIP() << "no read-only folder to be had here";
     }
     const UserFolderCase cases[] = {
-        {"Defaults", nullptr, nullptr, "home/.config/wx7140d", "home/.local/share/wx7140d/records"},
-        {"XdgFolders", "/cfg", "/data", "cfg/wx7140d", "data/wx7140d/records"},
-        {"EmptyXdgIsUnset", "", "", "home/.config/wx7140d", "home/.local/share/wx7140d/records"},
+        {"Defaults", nullptr, nullptr, "home/.config/wx7140d", "home/.local/share/wx7140d/校验记录"},
+        {"XdgFolders", "/cfg", "/data", "cfg/wx7140d", "data/wx7140d/校验记录"},
+        {"EmptyXdgIsUnset", "", "", "home/.config/wx7140d", "home/.local/share/wx7140d/校验记录"},
         // Relative values are invalid by the base directory rules: ignored.
         {"RelativeXdgIgnored", "relative-cfg", "relative-data", "home/.config/wx7140d",
-         "home/.local/share/wx7140d/records"},
+         "home/.local/share/wx7140d/校验记录"},
     };
     for (const UserFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +190,7 @@ TEST_F(AppFoldersTest, AFolderThatCannotBeMadeIsStillNamedForTheSaveToReportWhy)
     }
     qputenv("XDG_DATA_HOME", QFile::encodeName(readOnly.path()));
     const AppFolders folders(path("program"), {path("program")});
-    const QString expected = QDir(readOnly.path()).filePath(QStringLiteral("wx7140d/logs"));
+    const QString expected = QDir(readOnly.path()).filePath(QStringLiteral("wx7140d/日志"));
     EXPECT_EQ(folders.dataFolder(DataKind::Logs), expected);
     EXPECT_FALSE(QFileInfo::exists(expected));
 }
