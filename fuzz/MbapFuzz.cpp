@@ -38,7 +38,7 @@ void check(const mbap::Adu& adu, mbap::AduReader::Status status,
     require(wire.size() == readFrom.size() &&
             std::equal(wire.begin(), wire.end(), readFrom.begin()));
 
-    const auto rtu = mbap::rtuFrame(adu);
+    const auto rtu = mbap::toRtu(adu);
     require(rtu.size() == adu.pdu.size() + 3 && rtu::crcMatches(rtu));
     const mbap::ReplyMatch match = mbap::matchReply(request, adu);
     require(match.answers() == match.why.empty());
@@ -46,7 +46,7 @@ void check(const mbap::Adu& adu, mbap::AduReader::Status status,
         require(adu.protocol == 0 && adu.transaction == request.transaction &&
                 adu.unit == request.unit && (adu.pdu[0] & 0x7F) == request.pdu[0]);
     }
-    const auto requestFrame = mbap::rtuFrame(request);
+    const auto requestFrame = mbap::toRtu(request);
     require(!mbap::describeAdu(rtu::Direction::Reply, adu, requestFrame).empty());
     require(!mbap::describeAdu(rtu::Direction::Request, adu).empty());
 }

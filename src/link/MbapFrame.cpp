@@ -17,7 +17,7 @@ void putWord(std::vector<std::uint8_t>& out, std::uint16_t value)
 
 } // namespace
 
-std::optional<Adu> requestAdu(std::span<const std::uint8_t> rtuFrame, std::uint16_t transaction)
+std::optional<Adu> fromRtu(std::span<const std::uint8_t> rtuFrame, std::uint16_t transaction)
 {
     if (rtuFrame.size() < 4 || rtuFrame.size() > kMaxRtuFrame || !rtu::crcMatches(rtuFrame)) {
         return std::nullopt;
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> wireBytes(const Adu& adu)
     return out;
 }
 
-std::vector<std::uint8_t> rtuFrame(const Adu& adu)
+std::vector<std::uint8_t> toRtu(const Adu& adu)
 {
     std::vector<std::uint8_t> out;
     out.reserve(1 + adu.pdu.size() + 2);

@@ -48,11 +48,12 @@ struct Adu
     bool operator==(const Adu&) const = default;
 };
 
-// The Modbus TCP request for an RTU request frame (station, PDU, CRC): the
-// station becomes the unit id and the CRC is dropped. Nothing when the bytes
-// are no whole RTU frame: fewer than 4, more than 256, or a CRC that does not
-// check, so that a damaged frame never goes out under a fresh header.
-std::optional<Adu> requestAdu(std::span<const std::uint8_t> rtuFrame, std::uint16_t transaction);
+// The Modbus TCP frame for an RTU frame (station, PDU, CRC), such as the
+// request the tool builds: the station becomes the unit id and the CRC is
+// dropped. Nothing when the bytes are no whole RTU frame: fewer than 4, more
+// than 256, or a CRC that does not check, so that a damaged frame never goes
+// out under a fresh header.
+std::optional<Adu> fromRtu(std::span<const std::uint8_t> rtuFrame, std::uint16_t transaction);
 
 // The frame on the wire, every field exactly as it stands in `adu`.
 std::vector<std::uint8_t> wireBytes(const Adu& adu);
@@ -61,6 +62,6 @@ std::vector<std::uint8_t> wireBytes(const Adu& adu);
 // computed for them, so that everything that takes RTU frames (the receive
 // handler, the decoder, the frame meanings) takes this one unchanged. Its CRC
 // vouches for nothing the peer sent.
-std::vector<std::uint8_t> rtuFrame(const Adu& adu);
+std::vector<std::uint8_t> toRtu(const Adu& adu);
 
 } // namespace mbap

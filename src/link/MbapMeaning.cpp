@@ -31,7 +31,7 @@ std::string describeAdu(rtu::Direction direction, const Adu& adu,
     if (adu.protocol != kModbusProtocol) {
         return words + "；不予解码";
     }
-    return words + "；" + rtu::describeFrame(direction, rtuFrame(adu), request).words;
+    return words + "；" + rtu::describeFrame(direction, toRtu(adu), request).words;
 }
 
 } // namespace mbap

@@ -46,7 +46,7 @@ class MbapRequest : public testing::TestWithParam<RequestCase>
 TEST_P(MbapRequest, IsTheRtuRequestUnderAHeader)
 {
     const RequestCase& c = GetParam();
-    const auto adu = mbap::requestAdu(hex(c.rtu), c.transaction);
+    const auto adu = mbap::fromRtu(hex(c.rtu), c.transaction);
     if (c.adu.empty()) {
         EXPECT_FALSE(adu);
         return;
@@ -75,7 +75,7 @@ TEST(MbapRequestLimits, TakesTheLongestRtuFrameAndNoLonger)
         frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
         frame.push_back(static_cast<std::uint8_t>(crc >> 8));
 
-        const auto adu = mbap::requestAdu(frame, 1);
+        const auto adu = mbap::fromRtu(frame, 1);
         if (size == 256) {
             ASSERT_TRUE(adu);
             EXPECT_EQ(adu->length, 254);
@@ -131,7 +131,7 @@ TEST_P(MbapBack, WireBytesAndTheRtuFrameOfTheSamePdu)
 {
     const BackCase& c = GetParam();
     EXPECT_EQ(mbap::wireBytes(c.adu), hex(c.wire));
-    EXPECT_EQ(mbap::rtuFrame(c.adu), hex(c.rtu));
+    EXPECT_EQ(mbap::toRtu(c.adu), hex(c.rtu));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, MbapBack, testing::ValuesIn(kBack));
