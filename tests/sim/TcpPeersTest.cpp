@@ -1,9 +1,15 @@
 #include "ChildProcess.h"
+#include "SimulatedSensor.h"
+#include "TcpClient.h"
 #include "TcpSensor.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,5 +134,50 @@ INSTANTIATE_TEST_SUITE_P(
             "rtuInput", sim::Framing::Rtu, {"read-input", "0", "1"}, {"register 0 = 2712"}},
         PymodbusCase{
             "rtuWrite", sim::Framing::Rtu, {"write", "2565", "1500"}, {"wrote 2565 = 1500"}}));
+
+// A port on the loopback address that nobody listens on now; socat has no
+// way to take one itself and say which.
+std::uint16_t freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof where;
+    const bool bound = fd >= 0 &&
+                       ::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!bound) {
+        throw std::runtime_error("no free port on 127.0.0.1");
+    }
+    return ntohs(where.sin_port);
+}
+
+// The demonstration gateway of the README: socat passing a TCP port through
+// to the simulated sensor's pseudo-terminal, at the sensor's rate, is a
+// gateway in transparent mode.
+TEST(SimBehindSocat, IsRtuOverTcp)
+{
+    if (!onPath("socat")) {
+        GTEST_SKIP() << "socat is not installed";
+    }
+    TempFolder folder;
+    sim::SimulatedSensor sensor(folder.path(), 4, {.direction = 450});
+    const std::uint16_t port = freeLoopbackPort();
+    // -d -d: socat says when it listens.
+    ChildProcess gateway({"socat", "-d", "-d",
+                          "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                          "FILE:" + sensor.linkPath() + ",raw,echo=0,b9600"});
+    ASSERT_TRUE(gateway.waitForLine("listening on", kTimeout)) << gateway.output();
+    // Gone before the gateway, so socat's child for it ends with it.
+    TcpClient client(port);
+    // Register 0 at station 1; 450 is 0x01C2. CRCs from Python's arithmetic.
+    client.write(std::vector<std::uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A});
+    EXPECT_EQ(client.read(7, kTimeout),
+              (std::vector<std::uint8_t>{0x01, 0x03, 0x02, 0x01, 0xC2, 0x38, 0x45}));
+}
 
 } // namespace
