@@ -68,8 +68,8 @@ for command in $commands; do
   check "wx7140d(1) has an entry for $command" grep -qx "$command" <(entries wx7140d)
 done
 check "wx7140d(1) documents every option" documents wx7140d $options
-sim_options=$("$simulator" --help | sed -n '/^Options:/,/^$/p' | grep -E '^  -' |
-  sed -E 's/^  ([^ ]+( [^ ]+)*)  .*$/\1/' | names)
+# Every option of the simulator's help, in whichever of its sections.
+sim_options=$("$simulator" --help | grep -E '^  -' | sed -E 's/^  ([^ ]+( [^ ]+)*)  .*$/\1/' | names)
 check "the simulator's help lists its options" test -n "$sim_options"
 check "wx7140d-sim(1) documents every option" documents wx7140d-sim $sim_options
 

@@ -9,13 +9,19 @@ namespace sim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 6> kNames{{
+constexpr std::array<std::pair<Fault, std::string_view>, 12> kNames{{
     {Fault::None, "none"},
     {Fault::BadCrc, "bad-crc"},
     {Fault::Silence, "silence"},
     {Fault::ShortReply, "short"},
     {Fault::Garbage, "garbage"},
     {Fault::Noise, "noise"},
+    {Fault::CloseMidReply, "close-mid-reply"},
+    {Fault::WrongTransaction, "wrong-transaction"},
+    {Fault::WrongProtocol, "wrong-protocol"},
+    {Fault::LengthZero, "length-0"},
+    {Fault::LengthMax, "length-65535"},
+    {Fault::HalfHeader, "half-header"},
 }};
 
 std::vector<std::uint8_t> randomBytes(std::size_t count, std::minstd_rand& random)
@@ -57,6 +63,14 @@ std::vector<std::uint8_t> spoilReply(Fault fault, std::span<const std::uint8_t> 
         break;
     case Fault::Noise:
         out = randomBytes(noiseBytes, random);
+        break;
+    case Fault::CloseMidReply:
+    case Fault::WrongTransaction:
+    case Fault::WrongProtocol:
+    case Fault::LengthZero:
+    case Fault::LengthMax:
+    case Fault::HalfHeader:
+        // Faults of a TCP stream, made where the stream is written.
         break;
     }
     return out;

@@ -19,6 +19,14 @@ enum class Fault
     ShortReply, // the line goes quiet half-way through the reply
     Garbage,    // as many bytes as the reply, but none of them meaningful
     Noise,      // a long burst of random bytes in place of the reply
+    // Served over TCP only (see StreamFaults.h):
+    CloseMidReply, // half the reply, then the connection closes
+    // Of the MBAP header, Modbus TCP only:
+    WrongTransaction, // another transaction id than the request's
+    WrongProtocol,    // protocol id 1, not Modbus's 0
+    LengthZero,       // a length field of 0
+    LengthMax,        // a length field of 65535
+    HalfHeader,       // three bytes of the header, then nothing
 };
 
 struct FaultPlan

@@ -3,6 +3,7 @@
 #include "PseudoTerminal.h"
 #include "ReplyFaults.h"
 #include "SensorModel.h"
+#include "TcpOptions.h"
 #include "VaneOptions.h"
 
 #include <charconv>
@@ -29,6 +30,7 @@ std::optional<Number> number(std::string_view text, long long lowest, long long 
 ParsedCommand parseCommandLine(std::span<const std::string_view> args)
 {
     SimCommand command;
+    TcpOptions tcp;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view option = args[i];
         std::optional<std::string_view> inlineValue;
@@ -67,6 +69,15 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
         }
         if (!option.starts_with("--")) {
             return {std::nullopt, "unexpected argument " + std::string(option)};
+        }
+        if (tcp.takes(option)) {
+            if (tcp.isFlag(option) ? !flag() : !takeValue()) {
+                return fail(tcp.isFlag(option) ? "takes no value" : "needs a value");
+            }
+            if (const std::string why = tcp.apply(option, value); !why.empty()) {
+                return fail(why);
+            }
+            continue;
         }
         if (isVaneOption(option)) {
             if (!takeValue()) {
@@ -201,6 +212,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
     if (std::string why = checkVaneOptions(command.sensor); !why.empty()) {
         return {std::nullopt, std::move(why)};
     }
+    if (std::string why = tcp.finish(command); !why.empty()) {
+        return {std::nullopt, std::move(why)};
+    }
     return {command, {}};
 }
 
@@ -244,7 +258,8 @@ Options:
 Example:
   wx7140d-sim --folder /tmp/ports --port 4 --address 7
   mbpoll -m rtu -a 7 -b 9600 -P none -t 4 -r 0 -c 6 -0 -1 /tmp/ports/COM4
-)" + vaneUsageText();
+)" + vaneUsageText() +
+           tcpUsageText();
 }
 
 } // namespace sim

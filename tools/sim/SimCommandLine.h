@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SensorOptions.h"
+#include "TcpSettings.h"
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,8 @@ struct SimCommand
     std::filesystem::path folder = ".";
     int port = 1;
     SensorOptions sensor;
+    // Serve over TCP in place of the pseudo-terminal.
+    std::optional<TcpSettings> tcp{};
     bool help = false;
 
     bool operator==(const SimCommand&) const = default;

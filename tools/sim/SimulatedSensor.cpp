@@ -1,6 +1,7 @@
 #include "SimulatedSensor.h"
 
 #include "ReplyFaults.h"
+#include "StreamFaults.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +61,9 @@ void validate(const SensorOptions& options)
     }
     if (options.fault.every < 1) {
         throw std::invalid_argument("a fault strikes every 1st reply or less often");
+    }
+    if (const std::string why = faultRefused(options.fault.kind, std::nullopt); !why.empty()) {
+        throw std::invalid_argument(why);
     }
 }
 
@@ -167,6 +171,9 @@ void SimulatedSensor::setFault(const FaultPlan& fault)
 {
     if (fault.every < 1) {
         throw std::invalid_argument("a fault strikes every 1st reply or less often");
+    }
+    if (const std::string why = faultRefused(fault.kind, std::nullopt); !why.empty()) {
+        throw std::invalid_argument(why);
     }
     std::lock_guard lock(m_mutex);
     m_options.fault = fault;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeLog.h"
 #include "FrameSplitter.h"
 #include "PseudoTerminal.h"
 #include "SensorModel.h"
@@ -24,29 +25,6 @@
 #include <vector>
 
 namespace sim {
-
-// One entry of what went over the line, as the sensor saw it.
-struct Exchange
-{
-    enum class Kind
-    {
-        Request,   // a request it acted on (its own address, a broadcast, the address query)
-        Reply,     // what it put on the line; empty when a fault kept it silent
-        Ignored,   // bytes it heard but did not act on; the note says why
-        Abandoned, // the rest of a reply that nobody took off the line
-    };
-
-    Kind kind = Kind::Request;
-    std::vector<std::uint8_t> bytes;
-    std::chrono::steady_clock::time_point at;
-    std::string note;
-    // Replies only: when the last byte went to the line, so a reader can time
-    // its side from there. Unset when no reply went out whole.
-    std::optional<std::chrono::steady_clock::time_point> lastByteAt{};
-    // Replies only: when bytes from the other side first came in while this
-    // reply was still going out, which on a two-wire line spoils both.
-    std::optional<std::chrono::steady_clock::time_point> talkedOverAt{};
-};
 
 // A sensor at the far end of a pseudo-terminal whose slave side is linked as
 // `<folder>/COM<port>`, so the tool finds it like any numbered port. It

@@ -1,5 +1,6 @@
 #include "SimCommandLine.h"
 #include "SimulatedSensor.h"
+#include "TcpSensor.h"
 
 #include "link/HexText.h"
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,8 @@ const char* kindName(sim::Exchange::Kind kind)
         return "ignored";
     case sim::Exchange::Kind::Abandoned:
         return "abandoned";
+    case sim::Exchange::Kind::Connection:
+        return "client";
     }
     return "?";
 }
@@ -91,17 +95,27 @@ int main(int argc, char** argv)
     try {
         sim::SensorOptions options = command.sensor;
         options.logLimit = 256;
-        sim::SimulatedSensor sensor(command.folder, command.port, options);
-        // Before the line is announced, so no frame goes unprinted.
-        sensor.setListener(print);
         std::string addresses = std::to_string(options.address);
         for (std::uint8_t more : options.moreStations) {
             addresses += ',';
             addresses += std::to_string(more);
         }
-        std::printf("wx7140d-sim: serving %s as %s (address %s, %d baud)\n",
-                    sensor.slavePath().c_str(), sensor.linkPath().c_str(), addresses.c_str(),
-                    options.lineRate);
+        std::optional<sim::SimulatedSensor> sensor;
+        std::optional<sim::TcpSensor> tcpSensor;
+        if (command.tcp) {
+            tcpSensor.emplace(*command.tcp, options);
+            tcpSensor->setListener(print);
+            std::printf("wx7140d-sim: serving %s on %s (address %s, line behind it %d baud)\n",
+                        command.tcp->framing == sim::Framing::Mbap ? "Modbus TCP" : "RTU over TCP",
+                        tcpSensor->endpoint().c_str(), addresses.c_str(), options.lineRate);
+        } else {
+            sensor.emplace(command.folder, command.port, options);
+            // Before the line is announced, so no frame goes unprinted.
+            sensor->setListener(print);
+            std::printf("wx7140d-sim: serving %s as %s (address %s, %d baud)\n",
+                        sensor->slavePath().c_str(), sensor->linkPath().c_str(), addresses.c_str(),
+                        options.lineRate);
+        }
         if (options.vane) {
             std::printf("wx7140d-sim: vane control at %s\n", options.vane->control.c_str());
         }
