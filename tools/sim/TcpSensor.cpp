@@ -136,6 +136,7 @@ TcpSensor::TcpSensor(const TcpSettings& settings, SensorOptions options)
       m_random(options.seed + 1)
 {
     m_model.setRegisterLimit(options.registerLimit);
+    m_model.setDirections(options.directions);
     if (options.vane) {
         m_vane = std::make_unique<TurnableVane>(*options.vane, options.seed + 2);
         if (!options.vane->control.empty()) {
