@@ -9,8 +9,9 @@
 #include "link/HexText.h"
 #include "link/RequestFrame.h"
 #include "readings/CircularStats.h"
-#include "readings/Csv.h"
-#include "traffic/ReplyTimes.h"
+#include "util/Csv.h"
+#include "util/DurationPercentiles.h"
+#include "util/FieldFormat.h"
 
 #include <QSerialPort>
 
@@ -122,7 +123,7 @@ public:
             if (!m_headerWritten) {
                 // The byte order mark lets spreadsheet programs read the
                 // Chinese names of exceptions as UTF-8.
-                write(std::string(readings::kUtf8Bom) + csvHeader(record));
+                write(std::string(util::kUtf8Bom) + csvHeader(record));
                 m_headerWritten = true;
             }
             write(csvRow(record));
@@ -178,7 +179,7 @@ public:
         if (second != m_second || m_text.empty()) {
             m_second = second;
             // "2026-12-31T09:18:28.123+08:00": the milliseconds at 20.
-            m_text = readings::isoTime(second * 1000);
+            m_text = util::isoTime(second * 1000);
         }
         const long long millis = epochMs - second * 1000;
         m_text[20] = static_cast<char>('0' + millis / 100);
@@ -646,7 +647,7 @@ private:
     long long m_damaged = 0;
     long long m_exceptions = 0;
     long long m_timeouts = 0;
-    traffic::ReplyTimes m_replyTimes;
+    util::DurationPercentiles m_replyTimes;
     readings::DirectionSums m_directions;
     std::array<double, 64> m_newDirections{};
     std::size_t m_newCount = 0;

@@ -1,6 +1,6 @@
 #include "cli/Records.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <charconv>
 #include <cmath>
@@ -173,7 +173,7 @@ std::string csvHeader(const Record& record)
         }
     }
     std::string out;
-    readings::appendCsvRow(out, keys);
+    util::appendCsvRow(out, keys);
     return out;
 }
 
@@ -192,7 +192,7 @@ std::string csvRow(const Record& record)
         }
     }
     std::string out;
-    readings::appendCsvRow(out, cells);
+    util::appendCsvRow(out, cells);
     return out;
 }
 

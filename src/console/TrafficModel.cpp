@@ -1,6 +1,6 @@
 #include "console/TrafficModel.h"
 
-#include "readings/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <QBrush>
 #include <QColor>
@@ -34,7 +34,7 @@ const TrafficModel::Shown& TrafficModel::shown(int row) const
     slot.texts = {
         // "2026-12-31T09:18:28.123+08:00" -> "09:18:28.123", the same local
         // time the saved file gives; QDateTime's conversion is slower.
-        QString::fromStdString(readings::isoTime(text.epochMs).substr(11, 12)),
+        QString::fromStdString(util::isoTime(text.epochMs).substr(11, 12)),
         QString::fromStdString(text.direction),
         QString::fromStdString(text.hex),
         QString::fromStdString(text.meaning),

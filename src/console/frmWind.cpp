@@ -4,7 +4,7 @@
 #include "console/SaveAtomically.h"
 #include "console/WindDial.h"
 #include "console/WindTrend.h"
-#include "readings/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -30,7 +30,7 @@ template <typename W> W* named(W* widget, const QString& name)
 
 QString degreesText(double value)
 {
-    QString text = QString::fromStdString(readings::oneDecimal(value));
+    QString text = QString::fromStdString(util::oneDecimal(value));
     if (text == QStringLiteral("-0.0")) {
         text = QStringLiteral("0.0");
     }

@@ -1,12 +1,18 @@
 #include "readings/Records.h"
 
 #include "readings/CircularStats.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <cmath>
 #include <vector>
 
 namespace readings {
+
+using util::appendCsvRow;
+using util::isoTime;
+using util::kUtf8Bom;
+using util::oneDecimal;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "TempFolder.h"
 
 #include "link/Crc16.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -212,7 +212,7 @@ TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
                 EXPECT_TRUE(same(c.registers[i], values[static_cast<qsizetype>(i)].toInteger()));
             }
         } else {
-            const auto rows = readings::parseCsv(result.out);
+            const auto rows = util::parseCsv(result.out);
             ASSERT_EQ(rows.size(), 2U) << result.out;
             std::vector<std::string> header{"station", "function", "direction"};
             for (std::size_t i = 0; i < c.registers.size(); ++i) {
@@ -258,8 +258,8 @@ TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
         {"watch", "--interval-ms", "50", "--count", "3", "--format", "csv", "--registers", "2"});
     ASSERT_EQ(csvRun.exitCode, 0) << csvRun.err;
     // A byte order mark first, for spreadsheet programs.
-    EXPECT_TRUE(csvRun.out.starts_with(readings::kUtf8Bom));
-    const auto rows = readings::parseCsv(csvRun.out);
+    EXPECT_TRUE(csvRun.out.starts_with(util::kUtf8Bom));
+    const auto rows = util::parseCsv(csvRun.out);
     ASSERT_EQ(rows.size(), 4U) << csvRun.out;
     EXPECT_EQ(rows[0],
               (std::vector<std::string>{"time", "seq", "status", "direction", "reply_ms",
@@ -288,7 +288,7 @@ TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
     EXPECT_EQ(watch.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(watch.process.exitCode(), 0);
     const QString err = watch.err();
-    const auto rows = readings::parseCsv(watch.out.toStdString());
+    const auto rows = util::parseCsv(watch.out.toStdString());
     ASSERT_GE(rows.size(), 4U);
     const QString answered = QStringLiteral("应答 %1，").arg(rows.size() - 1);
     EXPECT_TRUE(err.contains(answered)) << err.toStdString();
@@ -345,7 +345,7 @@ TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
     EXPECT_EQ(m_sensor->rangeCoefficient(), 500);
 
     const CliRun csvRun = run({"coefficient", "--format", "csv"});
-    EXPECT_EQ(readings::parseCsv(csvRun.out),
+    EXPECT_EQ(util::parseCsv(csvRun.out),
               (std::vector<std::vector<std::string>>{{"station", "coefficient", "written"},
                                                      {"1", "500", "false"}}));
 }
@@ -511,7 +511,7 @@ TEST_F(CliSensor, ScanStopsOnCtrlCWithWhatItFound)
     ASSERT_TRUE(scan.printedUntil([](const QByteArray& out) { return out.contains("\n2,"); }));
     ASSERT_TRUE(scan.interrupt());
     EXPECT_EQ(scan.process.exitCode(), 0);
-    const auto rows = readings::parseCsv(scan.out.toStdString());
+    const auto rows = util::parseCsv(scan.out.toStdString());
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[1][0], "2");
     EXPECT_TRUE(scan.err().contains("中止"));

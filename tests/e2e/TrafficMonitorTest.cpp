@@ -3,7 +3,7 @@
 #include "SimulatedSensor.h"
 #include "console/TrafficFeed.h"
 #include "console/frmTraffic.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -274,7 +274,7 @@ TEST_F(TrafficMonitor, SavedCsvReadsBackAsTheRowsShown)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     ASSERT_TRUE(content.startsWith("\xEF\xBB\xBF"));
-    const auto parsed = readings::parseCsv(content.toStdString());
+    const auto parsed = util::parseCsv(content.toStdString());
     ASSERT_EQ(parsed.size(), 8U);
     EXPECT_EQ(QString::fromStdString(parsed[0][5]), "应答时间(ms)");
     const auto rows = shownRows();

@@ -2,8 +2,9 @@
 
 #include "console/WindDial.h"
 #include "console/frmWind.h"
-#include "readings/Csv.h"
 #include "support/ReadOnlyFolder.h"
+#include "util/Csv.h"
+#include "util/FieldFormat.h"
 
 #include "SimulatedSensor.h"
 
@@ -107,16 +108,16 @@ TEST_F(WindWindow, DialStatisticsAndAMarkShowTheSensorsDirection)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    const auto rows = readings::parseCsv(std::string_view(bytes.constData(), bytes.size()));
+    const auto rows = util::parseCsv(std::string_view(bytes.constData(), bytes.size()));
     const auto& span = wind->chosenSpan();
     const auto& log = window->readingsLog();
     ASSERT_EQ(rows.size(), span.endSeq() - span.firstSeq() + 1);
     EXPECT_EQ(span.endSeq(), log.endSeq());
     for (std::uint64_t seq = span.firstSeq(); seq < span.endSeq(); ++seq) {
         const readings::Reading r = log.at(seq);
-        EXPECT_EQ(rows[seq - span.firstSeq() + 1],
-                  (std::vector<std::string>{readings::isoTime(r.wallMs), "1", "3595", "359.5",
-                                            "正常", ""}))
+        EXPECT_EQ(
+            rows[seq - span.firstSeq() + 1],
+            (std::vector<std::string>{util::isoTime(r.wallMs), "1", "3595", "359.5", "正常", ""}))
             << seq;
     }
 
@@ -125,8 +126,7 @@ TEST_F(WindWindow, DialStatisticsAndAMarkShowTheSensorsDirection)
     QFile marks(savePath);
     ASSERT_TRUE(marks.open(QIODevice::ReadOnly));
     const QByteArray markBytes = marks.readAll();
-    const auto markRows =
-        readings::parseCsv(std::string_view(markBytes.constData(), markBytes.size()));
+    const auto markRows = util::parseCsv(std::string_view(markBytes.constData(), markBytes.size()));
     ASSERT_EQ(markRows.size(), 3U);
     EXPECT_EQ(markRows[1][1], "1.0");
     EXPECT_EQ(markRows[1][2], "359.5");
