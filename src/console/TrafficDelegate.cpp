@@ -13,6 +13,14 @@ TrafficDelegate::TrafficDelegate(const TrafficModel& model, QObject* parent)
 {
 }
 
+QString TrafficDelegate::fitted(const QString& text, const QFontMetrics& metrics, int room)
+{
+    if (metrics.horizontalAdvance(text) <= room) {
+        return text;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
 void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
@@ -26,7 +34,7 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(option.rect, palette.brush(group, QPalette::AlternateBase));
     }
 
-    const QString& text = m_model.cellString(index.row(), index.column());
+    const QString& full = m_model.cellString(index.row(), index.column());
     const QColor own = m_model.cellColor(index.row());
     painter->setPen(selected        ? palette.color(group, QPalette::HighlightedText)
                     : own.isValid() ? own
@@ -34,6 +42,7 @@ void TrafficDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(option.font);
     const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
     const QFontMetrics& metrics = option.fontMetrics;
+    const QString text = fitted(full, metrics, area.width());
     const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
     int left = area.left();
     if (index.column() == TrafficModel::ReplyTime) {

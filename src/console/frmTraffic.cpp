@@ -92,9 +92,10 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     rows->hide();
     QHeaderView* columns = lstFrames->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(true);
+    columns->setStretchLastSection(false);
     // Widths from typical texts, never from the rows: measuring 100,000 rows
-    // would make opening slow.
+    // would make opening slow. Time, direction, CRC and reply time are short
+    // texts of known forms; the frame and its meaning take what is left.
     const QFontMetrics metrics = lstFrames->fontMetrics();
     const auto widthOf = [&](const QString& sample) {
         return metrics.horizontalAdvance(sample) + 16;
@@ -113,6 +114,9 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     for (int column = 0; column < TrafficModel::ColumnCount; ++column) {
         total += lstFrames->columnWidth(column);
     }
+    lstFrames->setSpareColumns(
+        {{TrafficModel::Hex, widthOf(QStringLiteral("01 03 00 00"))},
+         {TrafficModel::Meaning, widthOf(QStringLiteral("应答：读保持寄存器 (03)"))}});
     resize(std::max(total + 60, 900), 520);
 
     auto* buttons = new QHBoxLayout;

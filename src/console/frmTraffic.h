@@ -8,9 +8,9 @@
 
 #include <functional>
 
+class FrameTable;
 class QLabel;
 class QPushButton;
-class QTableView;
 class TrafficFeed;
 class TrafficModel;
 
@@ -63,5 +63,5 @@ private:
     QPushButton* cmdClear = nullptr;
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdSave = nullptr;
-    QTableView* lstFrames = nullptr;
+    FrameTable* lstFrames = nullptr;
 };

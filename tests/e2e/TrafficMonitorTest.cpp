@@ -1,7 +1,9 @@
 #include "console/WindowFixture.h"
 
 #include "SimulatedSensor.h"
+#include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
+#include "console/TrafficModel.h"
 #include "console/frmTraffic.h"
 #include "util/Csv.h"
 
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -89,6 +92,36 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 3000); }
+
+    // `count` exchanges of a one-register query and its reply straight into
+    // the record, 50 us apart, as fast polling would leave them.
+    void exchange(int count,
+                  const QByteArray& reply = QByteArray("\x01\x03\x02\x07\x08\xBB\xB2", 7))
+    {
+        MSComm& comm = window->comm();
+        const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
+        if (at == 0) {
+            at = MSComm::steadyNowNs() - 10'000'000'000LL;
+        }
+        for (int i = 0; i < count; ++i) {
+            emit comm.bytesSent(query, at);
+            emit comm.bytesReceived(reply, at + 5'000'000);
+            at += 50'000;
+        }
+    }
+
+    int columnWidth(int column) const { return frames->columnWidth(column); }
+
+    int columnsWidth() const
+    {
+        int total = 0;
+        for (int c = 0; c < frames->model()->columnCount(); ++c) {
+            total += frames->columnWidth(c);
+        }
+        return total;
+    }
+
+    qint64 at = 0;
 
     std::unique_ptr<sim::SimulatedSensor> sensor;
     frmTraffic* monitor = nullptr;
@@ -339,17 +372,6 @@ TEST_F(TrafficMonitor, PauseClearAndCopy)
 TEST_F(TrafficMonitor, KeepsTheNewest100000RowsAndFollowsThemAsOldOnesDropOff)
 {
     startSensor();
-    MSComm& comm = window->comm();
-    const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
-    const QByteArray reply("\x01\x03\x02\x07\x08\xBB\xB2", 7);
-    qint64 at = MSComm::steadyNowNs() - 10'000'000'000LL;
-    const auto exchange = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            emit comm.bytesSent(query, at);
-            emit comm.bytesReceived(reply, at + 5'000'000);
-            at += 50'000;
-        }
-    };
     exchange(50'005);
     openMonitor();
     ASSERT_TRUE(waitFor([&] { return rowCount() == 100'000; }));
@@ -371,6 +393,84 @@ TEST_F(TrafficMonitor, KeepsTheNewest100000RowsAndFollowsThemAsOldOnesDropOff)
     EXPECT_EQ(cell(0, 1), "发送");
     const QString counters = monitorText("lblCounters");
     EXPECT_TRUE(counters.startsWith("请求 50007 ")) << counters.toStdString();
+}
+
+TEST_F(TrafficMonitor, ShortColumnsKeepTheirWidthsAndTheFrameAndItsMeaningShareTheRest)
+{
+    startSensor();
+    openMonitor();
+    // A 24-register reply: 53 bytes, far wider than the frame's column.
+    QByteArray reply("\x01\x03\x30", 3);
+    reply += QByteArray(48, '\0');
+    const std::uint16_t crc = [&] {
+        std::uint16_t value = 0xFFFF;
+        for (char c : reply) {
+            value ^= static_cast<std::uint8_t>(c);
+            for (int bit = 0; bit < 8; ++bit) {
+                value = (value & 1) != 0 ? (value >> 1) ^ 0xA001 : value >> 1;
+            }
+        }
+        return value;
+    }();
+    reply += static_cast<char>(crc & 0xFF);
+    reply += static_cast<char>(crc >> 8);
+    exchange(1, reply);
+    monitor->syncNow();
+    ASSERT_EQ(rowCount(), 2);
+
+    const int time = columnWidth(TrafficModel::Time);
+    const int replyTime = columnWidth(TrafficModel::ReplyTime);
+    const int crcWidth = columnWidth(TrafficModel::Crc);
+    int hexAtWidth[2] = {};
+    int meaningAtWidth[2] = {};
+    int viewportAtWidth[2] = {};
+    const int widths[2] = {900, 1500};
+    for (int i = 0; i < 2; ++i) {
+        monitor->resize(widths[i], 520);
+        ASSERT_TRUE(waitFor([&] { return frames->viewport()->width() > widths[i] - 80; }));
+        ASSERT_TRUE(waitFor([&] { return columnsWidth() == frames->viewport()->width(); }))
+            << widths[i] << ": " << columnsWidth() << " of " << frames->viewport()->width();
+        EXPECT_EQ(columnWidth(TrafficModel::Time), time) << widths[i];
+        EXPECT_EQ(columnWidth(TrafficModel::ReplyTime), replyTime) << widths[i];
+        EXPECT_EQ(columnWidth(TrafficModel::Crc), crcWidth) << widths[i];
+        hexAtWidth[i] = columnWidth(TrafficModel::Hex);
+        meaningAtWidth[i] = columnWidth(TrafficModel::Meaning);
+        viewportAtWidth[i] = frames->viewport()->width();
+        EXPECT_GT(meaningAtWidth[i], hexAtWidth[i]) << widths[i];
+    }
+    EXPECT_EQ(hexAtWidth[1] + meaningAtWidth[1] - hexAtWidth[0] - meaningAtWidth[0],
+              viewportAtWidth[1] - viewportAtWidth[0])
+        << "the frame and its meaning take all the width gained";
+    EXPECT_GT(hexAtWidth[1], hexAtWidth[0]);
+    EXPECT_GT(meaningAtWidth[1], meaningAtWidth[0]);
+
+    // The long frame is cut with "…"; the whole of it is its tooltip.
+    const QString full = cell(1, TrafficModel::Hex);
+    const QFontMetrics metrics = frames->fontMetrics();
+    ASSERT_GT(metrics.horizontalAdvance(full), hexAtWidth[1]);
+    const QString shown = TrafficDelegate::fitted(full, metrics, hexAtWidth[1] - 6);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), hexAtWidth[1] - 6);
+    EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+    EXPECT_EQ(frames->model()->index(1, TrafficModel::Hex).data(Qt::ToolTipRole).toString(), full);
+    EXPECT_EQ(TrafficDelegate::fitted(cell(0, TrafficModel::Hex), metrics, hexAtWidth[1] - 6),
+              cell(0, TrafficModel::Hex))
+        << "what fits is shown as it is";
+
+    // Dragging the edge between the frame and its meaning moves width from
+    // one to the other; the view stays filled, and a wider window shares
+    // its width in the new proportion.
+    QHeaderView* header = frames->horizontalHeader();
+    header->resizeSection(TrafficModel::Hex, hexAtWidth[1] + 120);
+    EXPECT_EQ(columnWidth(TrafficModel::Meaning), meaningAtWidth[1] - 120);
+    EXPECT_EQ(columnsWidth(), frames->viewport()->width());
+    monitor->resize(1700, 520);
+    ASSERT_TRUE(waitFor([&] {
+        return columnsWidth() == frames->viewport()->width() && frames->viewport()->width() > 1600;
+    }));
+    EXPECT_NEAR(static_cast<double>(columnWidth(TrafficModel::Hex)) /
+                    columnWidth(TrafficModel::Meaning),
+                static_cast<double>(hexAtWidth[1] + 120) / (meaningAtWidth[1] - 120), 0.02);
 }
 
 } // namespace
