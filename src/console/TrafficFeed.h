@@ -24,6 +24,10 @@ public:
     // A line event (lost, regained, ...) as a row of its own; `atNs` on the
     // tap's clock (MSComm::steadyNowNs()).
     void addNote(qint64 atNs, const QString& text);
+    // The port and settings the line is on now, and whether it opened (why
+    // not, when it did not), as a row of its own: for after the operator
+    // changed the port or the line.
+    void noteLine();
     void clear();
     void setPaused(bool paused);
 

@@ -473,4 +473,33 @@ TEST_F(TrafficMonitor, ShortColumnsKeepTheirWidthsAndTheFrameAndItsMeaningShareT
                 static_cast<double>(hexAtWidth[1] + 120) / (meaningAtWidth[1] - 120), 0.02);
 }
 
+TEST_F(TrafficMonitor, AChangeOfPortOrLineIsAnEventRow)
+{
+    startSensor();
+    openMonitor();
+    // Where the window notes it: after the port list's and "保存设置"'s own
+    // handlers.
+    TrafficFeed& feed = window->traffic();
+    QObject::connect(control<QComboBox>("Combo1"), &QComboBox::activated, &feed,
+                     [&feed] { feed.noteLine(); });
+    QObject::connect(control<QPushButton>("cmdCom"), &QPushButton::clicked, &feed,
+                     [&feed] { feed.noteLine(); });
+
+    pick("Combo1", 8); // COM9: nothing there
+    pick("Combo1", 3);
+    pick("Combo2", 3);
+    click("cmdCom");
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 3; }));
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(r, TrafficModel::Direction), "事件");
+    }
+    EXPECT_TRUE(cell(0, TrafficModel::Meaning).startsWith("串口 COM9（9600,N,8,1）未能打开："))
+        << cell(0, TrafficModel::Meaning).toStdString();
+    EXPECT_TRUE(cell(0, TrafficModel::Meaning).contains("设备不存在"));
+    EXPECT_EQ(cell(1, TrafficModel::Meaning), "串口 COM4（9600,N,8,1）已打开");
+    EXPECT_EQ(cell(2, TrafficModel::Meaning), "串口 COM4（19200,N,8,1）已打开");
+    EXPECT_EQ(frames->model()->index(2, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(0x00, 0x40, 0xA0));
+}
+
 } // namespace
