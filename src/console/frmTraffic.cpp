@@ -3,6 +3,7 @@
 #include "console/FrameTable.h"
 #include "console/MessageTexts.h"
 #include "console/SaveAtomically.h"
+#include "console/SendFrameDialog.h"
 #include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
 #include "console/TrafficModel.h"
@@ -73,6 +74,9 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     cmdSave = new QPushButton(QStringLiteral("保存…"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setToolTip(QStringLiteral("将全部记录保存为 CSV 文件"));
+    cmdSendFrame = new QPushButton(tr("发送帧…"), this);
+    cmdSendFrame->setObjectName(QStringLiteral("cmdSendFrame"));
+    cmdSendFrame->setToolTip(tr("输入一帧十六进制报文发送到线路上；它和应答都显示在记录中"));
 
     m_model = new TrafficModel(feed.log(), this);
     lstFrames = new FrameTable(this);
@@ -124,6 +128,7 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     buttons->addWidget(cmdClear);
     buttons->addWidget(cmdCopy);
     buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdSendFrame);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblCounters);
@@ -137,6 +142,7 @@ frmTraffic::frmTraffic(TrafficFeed& feed, Notify notify, QWidget* parent)
     connect(cmdClear, &QPushButton::clicked, this, &frmTraffic::cmdClear_Click);
     connect(cmdCopy, &QPushButton::clicked, this, &frmTraffic::cmdCopy_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmTraffic::cmdSave_Click);
+    connect(cmdSendFrame, &QPushButton::clicked, this, &frmTraffic::cmdSendFrame_Click);
     auto* copyKey = new QShortcut(QKeySequence::Copy, lstFrames);
     copyKey->setContext(Qt::WidgetShortcut);
     connect(copyKey, &QShortcut::activated, this, &frmTraffic::cmdCopy_Click);
@@ -261,4 +267,30 @@ bool frmTraffic::saveTo(const QString& path)
         return false;
     }
     return true;
+}
+
+void frmTraffic::cmdSendFrame_Click()
+{
+    if (m_sendDialog == nullptr) {
+        m_sendDialog = new SendFrameDialog(m_notify, this);
+        connect(m_sendDialog, &SendFrameDialog::frameWanted, this, &frmTraffic::frameWanted);
+    }
+    m_sendDialog->show();
+    m_sendDialog->raise();
+    m_sendDialog->activateWindow();
+}
+
+void frmTraffic::frameSent(const QByteArray& frame)
+{
+    if (m_sendDialog != nullptr) {
+        m_sendDialog->frameSent(frame);
+    }
+}
+
+void frmTraffic::frameRefused(const QString& why)
+{
+    if (m_sendDialog != nullptr) {
+        m_sendDialog->frameRefused(why);
+    }
+    m_notify(why, QMessageBox::Warning);
 }

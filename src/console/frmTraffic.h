@@ -11,6 +11,7 @@
 class FrameTable;
 class QLabel;
 class QPushButton;
+class SendFrameDialog;
 class TrafficFeed;
 class TrafficModel;
 
@@ -38,6 +39,15 @@ public:
     // Takes the rows the record gained since the last time, now.
     void syncNow();
 
+    // What became of a frame asked for by frameWanted: it went out, or it
+    // could not (said to the operator).
+    void frameSent(const QByteArray& frame);
+    void frameRefused(const QString& why);
+
+signals:
+    // "发送帧…": the operator asks for this frame to go out on the line.
+    void frameWanted(const QByteArray& frame);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -46,6 +56,7 @@ private:
     void cmdClear_Click();
     void cmdCopy_Click();
     void cmdSave_Click();
+    void cmdSendFrame_Click();
     void onChanged();
     void showCounters();
     QString chooseSavePath();
@@ -63,5 +74,7 @@ private:
     QPushButton* cmdClear = nullptr;
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdSave = nullptr;
+    QPushButton* cmdSendFrame = nullptr;
     FrameTable* lstFrames = nullptr;
+    SendFrameDialog* m_sendDialog = nullptr; // built when first opened
 };
