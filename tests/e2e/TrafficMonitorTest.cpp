@@ -1,10 +1,12 @@
 #include "console/WindowFixture.h"
 
 #include "SimulatedSensor.h"
+#include "console/MessageTexts.h"
 #include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
 #include "console/TrafficModel.h"
 #include "console/frmTraffic.h"
+#include "support/FullFolder.h"
 #include "util/Csv.h"
 
 #include <QAbstractItemModel>
@@ -500,6 +502,50 @@ TEST_F(TrafficMonitor, AChangeOfPortOrLineIsAnEventRow)
     EXPECT_EQ(cell(2, TrafficModel::Meaning), "串口 COM4（19200,N,8,1）已打开");
     EXPECT_EQ(frames->model()->index(2, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
               QColor(0x00, 0x40, 0xA0));
+}
+
+struct FullDiskCase
+{
+    const char* name;
+    int exchanges; // rows in the record: twice this
+};
+
+// What the library holds back until the end (a few rows) and what fills the
+// disk while it is written (thousands): either way the old file stays whole
+// and the message says why.
+TEST_F(TrafficMonitor, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    startSensor();
+    openMonitor();
+    for (const FullDiskCase& c : {FullDiskCase{"a few rows", 2}, FullDiskCase{"many rows", 3000}}) {
+        FullFolder full;
+        if (!full.ok()) {
+            GTEST_SKIP() << full.whyNot().toStdString();
+        }
+        const QString path = QDir(full.path()).filePath("记录.csv");
+        const QByteArray old(40'000, 'o');
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(full.fill());
+        exchange(c.exchanges);
+        monitor->syncNow();
+
+        boxes.clear();
+        monitor->setPathChooser([&] { return path; });
+        press("cmdSave");
+        ASSERT_EQ(boxes.size(), 1U) << c.name;
+        EXPECT_EQ(boxes[0].text,
+                  MessageTexts::trafficNotSaved.arg(QDir::toNativeSeparators(path), "磁盘已满"))
+            << c.name;
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old) << c.name;
+        EXPECT_EQ(full.entries(), QStringList{"记录.csv"}) << c.name;
+    }
 }
 
 } // namespace
