@@ -447,17 +447,32 @@ TEST_F(TrafficMonitor, ShortColumnsKeepTheirWidthsAndTheFrameAndItsMeaningShareT
     EXPECT_GT(meaningAtWidth[1], meaningAtWidth[0]);
 
     // The long frame is cut with "…"; the whole of it is its tooltip.
+    const auto* delegate = qobject_cast<const TrafficDelegate*>(frames->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
     const QString full = cell(1, TrafficModel::Hex);
-    const QFontMetrics metrics = frames->fontMetrics();
+    const QFont font = frames->font();
+    const QFontMetrics metrics(font);
     ASSERT_GT(metrics.horizontalAdvance(full), hexAtWidth[1]);
-    const QString shown = TrafficDelegate::fitted(full, metrics, hexAtWidth[1] - 6);
+    const QString shown = delegate->fitted(full, font, hexAtWidth[1] - 6);
     EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
     EXPECT_LE(metrics.horizontalAdvance(shown), hexAtWidth[1] - 6);
     EXPECT_TRUE(full.startsWith(shown.chopped(1)));
     EXPECT_EQ(frames->model()->index(1, TrafficModel::Hex).data(Qt::ToolTipRole).toString(), full);
-    EXPECT_EQ(TrafficDelegate::fitted(cell(0, TrafficModel::Hex), metrics, hexAtWidth[1] - 6),
+    EXPECT_EQ(delegate->fitted(cell(0, TrafficModel::Hex), font, hexAtWidth[1] - 6),
               cell(0, TrafficModel::Hex))
         << "what fits is shown as it is";
+    // Whether it measures a text or not, the delegate shows what measuring
+    // it would, at every width around where the texts stop fitting.
+    for (const QString& text :
+         {full, cell(1, TrafficModel::Meaning), cell(0, TrafficModel::Meaning),
+          cell(0, TrafficModel::Time), QStringLiteral("线路中断：设备不存在或已断开 (ENXIO)")}) {
+        const int width = metrics.horizontalAdvance(text);
+        for (int room = std::max(1, width - 40); room <= width + 40; ++room) {
+            ASSERT_EQ(delegate->fitted(text, font, room),
+                      TrafficDelegate::elided(text, metrics, room))
+                << text.toStdString() << " in " << room;
+        }
+    }
 
     // Dragging the edge between the frame and its meaning moves width from
     // one to the other; the view stays filled, and a wider window shares
