@@ -50,6 +50,7 @@ SendFrameDialog::SendFrameDialog(Notify notify, QWidget* parent)
     lblFramePreview = new QLabel(this);
     lblFramePreview->setObjectName(QStringLiteral("lblFramePreview"));
     lblFramePreview->setWordWrap(true);
+    lblFramePreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblFramePreview->setTextFormat(Qt::PlainText);
     lblFramePreview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblSendState = new QLabel(this);
@@ -67,7 +68,7 @@ SendFrameDialog::SendFrameDialog(Notify notify, QWidget* parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(caption, 0, 0);
     layout->addWidget(txtFrameHex, 0, 1);
-    layout->addWidget(chkAddCrc, 1, 0, Qt::AlignTop);
+    layout->addWidget(chkAddCrc, 1, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(lblFramePreview, 1, 1);
     layout->addWidget(lblSendState, 2, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
