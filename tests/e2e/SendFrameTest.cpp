@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 // soon as its condition holds.
 constexpr int kWaitMs = 10000;
 
-// The real window on COM4 with the simulated sensor paced at 9600 baud, the
+// The real window on COM4 with the simulated sensor paced at the wire, the
 // line monitor open and its "发送帧…" given the window's gate and serial
 // component, as the window does where it builds its monitor.
 class SendFrame : public WindowTest
@@ -33,7 +33,7 @@ protected:
         options.pace = true;
         options.direction = 1800;
         sensor = std::make_unique<sim::SimulatedSensor>(folder.path().toStdString(), 4, options);
-        writeCommSet("4,9600\r\n");
+        writeCommSet(QStringLiteral("4,%1\r\n").arg(options.lineRate).toLatin1());
         openWindow();
         ASSERT_TRUE(window->comm().PortOpen());
         click("cmdTraffic");
@@ -252,8 +252,11 @@ TEST_F(SendFrame, AClosedPortIsSaidAndNothingIsSent)
 // still coming in, and the window's request waits for the typed frame's.
 TEST_F(SendFrame, NeitherSideTalksOverTheOthersReply)
 {
-    start();
-    // 24 registers: 53 bytes, 55 ms on the wire at 9600 baud.
+    // At 4800 baud a reply of 24 registers, 53 bytes, is 110 ms on the wire,
+    // and the silence that ends a frame 8 ms: room for a loaded machine's
+    // hiccups in the simulated sensor's pacing, which the rule would rightly
+    // take for the end of its reply.
+    start({.lineRate = 4800});
     type("txtDataLength", "24");
     click("comDoOnce");
     typeFrame("01 03 00 05 00 01");
@@ -262,16 +265,17 @@ TEST_F(SendFrame, NeitherSideTalksOverTheOthersReply)
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsHeard().size() == 2; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, kWaitMs))
         << "the query's reply was the window's";
+    ASSERT_TRUE(waitForRows(4)) << "and the typed frame's reply is in";
 
     // The typed frame's reply of 53 bytes is coming in when the window's
     // query falls due: the query waits for its end.
+    type("txtDataLength", "1");
     typeFrame("01 03 00 00 00 18");
+    const QString events = text("lblErrCounter");
     QTest::keyClick(hex, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->comm().InBufferCount() > 0; }, kWaitMs));
-    ASSERT_LT(window->comm().InBufferCount(), 53) << "the reply is still arriving";
-    const QString events = text("lblErrCounter");
-    type("txtDataLength", "1");
     click("comDoOnce");
+    ASSERT_LT(window->comm().InBufferCount(), 53) << "the reply was still arriving";
     EXPECT_EQ(gate->held(), 1U) << "held while the typed frame's reply comes in";
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsHeard().size() == 4; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("lblErrCounter") != events; }, kWaitMs));
