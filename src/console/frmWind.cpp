@@ -429,10 +429,15 @@ void frmWind::saveReadings(ReadingsChoice choice)
 void frmWind::saveNextSlice()
 {
     ReadingsSave& save = *m_saving;
-    const std::uint64_t to = std::min(save.endSeq, save.nextSeq + kSaveSliceRows);
+    QElapsedTimer spent;
+    spent.start();
     std::string slice;
-    save.rows += readings::appendReadingsCsvRows(slice, m_log, save.nextSeq, to);
-    save.nextSeq = to;
+    while (save.nextSeq < save.endSeq && spent.elapsed() < kSaveSliceMs) {
+        // A few hundred rows take a fraction of a millisecond.
+        const std::uint64_t to = std::min<std::uint64_t>(save.endSeq, save.nextSeq + 256);
+        save.rows += readings::appendReadingsCsvRows(slice, m_log, save.nextSeq, to);
+        save.nextSeq = to;
+    }
     if (const auto failure = save.file->write(slice)) {
         finishSaving(failure);
         return;

@@ -63,9 +63,12 @@ public:
     // The trend takes its new width once a resize has rested this long, not
     // at every step of a drag.
     static constexpr int kRefitMs = 150;
-    // A day of readings is saved this many rows at a time, the event loop
-    // running between them, so polling goes on and the progress shows.
-    static constexpr std::uint64_t kSaveSliceRows = 16384;
+    // Readings are saved a few milliseconds of work at a time, the event loop
+    // running between, so a day of them (over a second of formatting) never
+    // holds polling up and the progress shows. Held up longer, a poll held at
+    // the quiet-line gate would reach its longest wait and go out over a
+    // reply still to be handled.
+    static constexpr int kSaveSliceMs = 5;
 
     frmWind(const readings::ReadingsLog& log, Message message, const QString& folder,
             QWidget* parent = nullptr);

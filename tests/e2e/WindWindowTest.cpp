@@ -58,7 +58,9 @@ protected:
     {
         click("cmdStopOnce");
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return text("lblErrCounter") == text("lblCounter"); }, 3000));
+            QTest::qWaitFor([&] { return text("lblErrCounter") == text("lblCounter"); }, 3000))
+            << text("lblErrCounter").toStdString() << " events, "
+            << text("lblCounter").toStdString() << " polls";
     }
 
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
@@ -148,6 +150,7 @@ TEST_F(WindWindow, DialStatisticsAndAMarkShowTheSensorsDirection)
     // The readings of the span read back row for row.
     savePath = QDir(folder.path()).filePath("readings.csv");
     choose("actSaveSpan");
+    ASSERT_TRUE(waitFor([&] { return !wind->saving(); }));
     QFile saved(savePath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -382,7 +385,9 @@ TEST_F(WindWindow, SavingReadingsOffersTheSpanShownAndEveryReadingHeld)
                                     .arg(heldTo - heldFrom)
                                     .arg(QDir::toNativeSeparators(savePath)));
 
-    // The span shown: the last minute.
+    // The span shown: the last minute. Stopping, every poll sent meanwhile has
+    // had its reply handled: the save never held a poll back so long that it
+    // went out over the reply before.
     stopPolling();
     savePath = QDir(folder.path()).filePath("minute.csv");
     choose("actSaveSpan");
