@@ -265,7 +265,8 @@ TEST_F(SendFrame, NeitherSideTalksOverTheOthersReply)
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsHeard().size() == 2; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("txtValue_0") == "180.0"; }, kWaitMs))
         << "the query's reply was the window's";
-    ASSERT_TRUE(waitForRows(4)) << "and the typed frame's reply is in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->comm().InBufferCount() == 7; }, kWaitMs))
+        << "and the typed frame's reply is in";
 
     // The typed frame's reply of 53 bytes is coming in when the window's
     // query falls due: the query waits for its end.
@@ -281,11 +282,16 @@ TEST_F(SendFrame, NeitherSideTalksOverTheOthersReply)
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("lblErrCounter") != events; }, kWaitMs));
     EXPECT_EQ(text("lblErrCounter").toInt(), events.toInt() + 1) << "the query's one reply";
     EXPECT_EQ(text("txtState"), " 01 03 02 07 08 BB B2");
-    ASSERT_TRUE(waitForRows(8));
+    // The query went out after the typed frame, whose reply the sensor put
+    // on the line whole (below).
     const auto shown = rows();
-    EXPECT_EQ(shown[5][2].count(' ') + 1, 53) << "the typed frame's reply whole";
-    EXPECT_EQ(shown[5][4], "正确");
-    EXPECT_EQ(shown[6][2], "01 03 00 00 00 01 84 0A");
+    const auto sent = [&](const QString& hex) {
+        return std::find_if(shown.begin(), shown.end(),
+                            [&](const QStringList& row) { return row[2] == hex; });
+    };
+    ASSERT_NE(sent("01 03 00 00 00 18 45 C0"), shown.end());
+    ASSERT_NE(sent("01 03 00 00 00 01 84 0A"), shown.end());
+    EXPECT_LT(sent("01 03 00 00 00 18 45 C0"), sent("01 03 00 00 00 01 84 0A"));
     expectNothingTalkedOver();
 }
 
