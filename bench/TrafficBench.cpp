@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     const long rssBeforeOpen = rssKb();
     const auto pressed = Clock::now();
     open->click();
-    auto* monitor = window.findChild<frmTraffic*>(QStringLiteral("frmTraffic"));
+    auto* monitor = window.findChild<console::frmTraffic*>(QStringLiteral("console::frmTraffic"));
     auto* table =
         monitor != nullptr ? monitor->findChild<QAbstractItemView*>("lstFrames") : nullptr;
     if (table == nullptr) {

@@ -154,10 +154,10 @@ struct Setup
         return window->findChild<T*>(QString::fromLatin1(name));
     }
 
-    frmWind* openWind(int spanIndex)
+    console::frmWind* openWind(int spanIndex)
     {
         find<QPushButton>("cmdWind")->click();
-        auto* wind = window->findChild<frmWind*>();
+        auto* wind = window->findChild<console::frmWind*>();
         // Beside the main window, as an operator would put it, not over it.
         wind->move(window->frameGeometry().bottomLeft() + QPoint(0, 30));
         while (wind->windowHandle() == nullptr || !wind->windowHandle()->isExposed()) {
@@ -209,7 +209,7 @@ int cpu(bool open, int seconds)
         std::fprintf(stderr, "wx-bench-wind: no polls\n");
         return 1;
     }
-    const auto* wind = s.window->findChild<frmWind*>();
+    const auto* wind = s.window->findChild<console::frmWind*>();
     const auto perPoll = [&](double ms) { return ms / static_cast<double>(polls); };
     std::printf("window=%s polls=%zu rate=%.3f tool_ms_per_poll=%.4f gui_ms_per_poll=%.4f "
                 "process_ms_per_poll=%.4f hour_readings=%zu boxes=%d\n",
@@ -254,7 +254,7 @@ int repaint()
             return 1;
         }
         fill(s.window->readingsLog(), minutes);
-        frmWind* wind = s.openWind(0);
+        console::frmWind* wind = s.openWind(0);
         auto* spans = wind->findChild<QComboBox*>(QStringLiteral("cboSpan"));
         auto* plot = wind->findChild<QWidget*>(QStringLiteral("plotWind"));
         const char* names[] = {"1min", "10min", "1h"};
@@ -310,7 +310,7 @@ int openTime()
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     qApp->removeEventFilter(&first);
-    const auto* wind = s.window->findChild<frmWind*>();
+    const auto* wind = s.window->findChild<console::frmWind*>();
     std::printf("open_ms=%.2f hour_readings=%zu\n", ms(first.at - start),
                 wind->span(2).directions().count());
     return 0;

@@ -1,6 +1,6 @@
 #include "cli/FieldLine.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <charconv>
 #include <cmath>
@@ -143,7 +143,7 @@ void appendCsvCell(std::string& out, std::string_view cell)
     if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += cell;
     } else {
-        out += readings::csvField(cell);
+        out += util::csvField(cell);
     }
 }
 

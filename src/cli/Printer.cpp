@@ -1,6 +1,6 @@
 #include "cli/Printer.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 namespace cli {
 
@@ -26,7 +26,7 @@ void Printer::print(const FieldLine& line, std::string_view text)
         if (!m_started && m_out.isNew()) {
             m_line.clear();
             if (!m_out.isStandardOutput()) {
-                m_line += readings::kUtf8Bom;
+                m_line += util::kUtf8Bom;
             }
             if (m_header) {
                 appendCsvHeader(m_line, line);

@@ -1,6 +1,6 @@
 #include "cli/TimeStamps.h"
 
-#include "readings/Csv.h"
+#include "util/FieldFormat.h"
 
 namespace cli {
 
@@ -10,7 +10,7 @@ const std::string& TimeStamps::at(long long epochMs)
     if (second != m_second || m_text.empty()) {
         m_second = second;
         // The milliseconds are at 20.
-        m_text = readings::isoTime(second * 1000);
+        m_text = util::isoTime(second * 1000);
     }
     const long long millis = epochMs - second * 1000;
     m_text[20] = static_cast<char>('0' + millis / 100);

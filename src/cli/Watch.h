@@ -6,7 +6,7 @@
 #include "cli/Measurement.h"
 #include "cli/TimeStamps.h"
 #include "readings/CircularStats.h"
-#include "traffic/ReplyTimes.h"
+#include "util/DurationPercentiles.h"
 
 #include <array>
 #include <string>
@@ -63,7 +63,7 @@ private:
     long long m_badReplies = 0;
     long long m_exceptions = 0;
     long long m_timeouts = 0;
-    traffic::ReplyTimes m_replyTimes;
+    util::DurationPercentiles m_replyTimes;
     readings::DirectionSums m_directions;
     std::array<double, 64> m_newDirections{};
     std::size_t m_newCount = 0;

@@ -19,7 +19,7 @@ QuietLineGate::QuietLineGate(std::function<rtu::LineActivity()> line,
 void QuietLineGate::run(std::function<void()> handler, bool poll)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (m_held.empty() && !rtu::quietAt(m_line(), now)) {
+    if (m_held.empty() && !rtu::quietAt(seenLine(), now)) {
         handler();
         return;
     }
@@ -39,7 +39,7 @@ void QuietLineGate::runHeld()
 {
     while (!m_held.empty()) {
         const auto now = std::chrono::steady_clock::now();
-        const rtu::LineActivity line = m_line();
+        const rtu::LineActivity line = seenLine();
         const auto deadline =
             m_heldSince + rtu::longestHold(line, std::chrono::milliseconds(m_pollInterval()));
         const auto quiet = rtu::quietAt(line, now);

@@ -34,8 +34,15 @@ public:
     // Requests held back at the moment.
     std::size_t held() const { return m_held.size(); }
 
+    // Another sender on the same line (the line monitor's own frames) tells
+    // what its exchange in flight does to the line: the gate sees the line
+    // through it. An empty function takes it away.
+    using LineOverlay = std::function<rtu::LineActivity(const rtu::LineActivity&)>;
+    void setLineOverlay(LineOverlay overlay) { m_overlay = std::move(overlay); }
+
 private:
     void runHeld();
+    rtu::LineActivity seenLine() const { return m_overlay ? m_overlay(m_line()) : m_line(); }
 
     struct Held
     {
@@ -44,6 +51,7 @@ private:
     };
 
     std::function<rtu::LineActivity()> m_line;
+    LineOverlay m_overlay;
     std::function<int()> m_pollInterval;
     std::deque<Held> m_held;
     std::chrono::steady_clock::time_point m_heldSince{};

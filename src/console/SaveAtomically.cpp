@@ -1,20 +1,19 @@
 #include "console/SaveAtomically.h"
 
-#include <QSaveFile>
+#include "util/AtomicFile.h"
+
+#include <QFileInfo>
+
+namespace console {
 
 std::optional<QString> saveAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
+    if (const auto failure = util::saveFile(
+            QFileInfo(path).filesystemFilePath(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        return QString::fromStdString(*failure);
     }
     return std::nullopt;
 }
+
+} // namespace console

@@ -5,7 +5,11 @@
 
 #include <optional>
 
-// Writes `bytes` to `path` through a temporary file in the same folder that is
-// renamed over the target only once it is complete: a failure leaves the old
-// file whole and nothing half-written. Returns the reason when it failed.
+namespace console {
+
+// The window's files saved whole or not at all (util::AtomicFile): a failure
+// leaves the old file whole and nothing half-written, and returns the
+// system's reason in the window's language.
 std::optional<QString> saveAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace console

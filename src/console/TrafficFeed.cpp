@@ -92,6 +92,20 @@ void TrafficFeed::addNote(qint64 atNs, const QString& text)
     afterChange(endBefore);
 }
 
+void TrafficFeed::noteLine()
+{
+    const QString line = tr("串口 COM%1（%2）").arg(m_comm.CommPort()).arg(m_comm.Settings());
+    QString text;
+    if (m_comm.PortOpen()) {
+        text = tr("%1已打开").arg(line);
+    } else if (const QString why = openFailureText(m_comm.openFailure()); !why.isEmpty()) {
+        text = tr("%1未能打开：%2").arg(line, why);
+    } else {
+        text = tr("%1未打开").arg(line);
+    }
+    addNote(MSComm::steadyNowNs(), text);
+}
+
 void TrafficFeed::clear()
 {
     m_log.clear();

@@ -35,6 +35,10 @@ public:
     // had on the line while it held it, from its request engine's tap: a row
     // like any other.
     void addFrame(const bus::Traffic& frame);
+    // The port and settings the line is on now, and whether it opened (why
+    // not, when it did not), as a row of its own: for after the operator
+    // changed the port or the line.
+    void noteLine();
     void clear();
     void setPaused(bool paused);
 

@@ -1,9 +1,11 @@
 #include "console/TrafficModel.h"
 
-#include "readings/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <QBrush>
 #include <QColor>
+
+namespace console {
 
 TrafficModel::TrafficModel(const traffic::TrafficLog& log, QObject* parent)
     : QAbstractTableModel(parent), m_log(log), m_first(log.firstSeq()), m_end(log.endSeq()),
@@ -34,7 +36,7 @@ const TrafficModel::Shown& TrafficModel::shown(int row) const
     slot.texts = {
         // "2026-12-31T09:18:28.123+08:00" -> "09:18:28.123", the same local
         // time the saved file gives; QDateTime's conversion is slower.
-        QString::fromStdString(readings::isoTime(text.epochMs).substr(11, 12)),
+        QString::fromStdString(util::isoTime(text.epochMs).substr(11, 12)),
         QString::fromStdString(text.direction),
         QString::fromStdString(text.hex),
         QString::fromStdString(text.meaning),
@@ -154,3 +156,5 @@ void TrafficModel::sync(std::optional<std::uint64_t> changedFrom)
         endInsertRows();
     }
 }
+
+} // namespace console

@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace console {
+
 // The monitor's rows: a table over the traffic record's ring. The model
 // follows the record only when sync() is called, so a view can take new rows
 // in batches; rows that dropped off the record's front are removed, new ones
@@ -62,3 +64,5 @@ private:
     std::uint64_t m_clears = 0;
     mutable std::array<Shown, 256> m_cache;
 };
+
+} // namespace console

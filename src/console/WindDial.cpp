@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace console {
+
 namespace {
 
 const QColor faceColour(0xFA, 0xFA, 0xF5);
@@ -185,3 +187,5 @@ void WindDial::paintEvent(QPaintEvent* event)
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("超出量程"));
     }
 }
+
+} // namespace console

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace console {
+
 // A compass face: north at the top, clockwise, a tick every 10 degrees and the
 // eight points named; a needle at the latest reading and a faint arc over the
 // span of the last minute. A reading out of the sensor's range is said to be
@@ -50,3 +52,5 @@ private:
     bool m_outOfRange = false;
     std::optional<readings::Arc> m_arc;
 };
+
+} // namespace console

@@ -5,7 +5,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+namespace console {
 
 namespace {
 
@@ -26,7 +30,7 @@ QString spanText(long long ms)
 
 } // namespace
 
-WindTrend::WindTrend(int columns, QWidget* parent) : QWidget(parent), m_columns(columns)
+WindTrend::WindTrend(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("风向趋势图"));
@@ -34,7 +38,14 @@ WindTrend::WindTrend(int columns, QWidget* parent) : QWidget(parent), m_columns(
 
 QRect WindTrend::plotArea() const
 {
-    return {kLeft, kTop, m_columns, height() - kTop - kBottom};
+    return {kLeft, kTop, std::max(1, width() - kLeft - kRight),
+            std::max(1, height() - kTop - kBottom)};
+}
+
+double WindTrend::columnScale() const
+{
+    const int columns = m_trend != nullptr ? m_trend->columns() : 0;
+    return columns > 0 ? static_cast<double>(plotArea().width()) / columns : 1.0;
 }
 
 void WindTrend::setTrend(const readings::TrendColumns* trend)
@@ -54,10 +65,12 @@ void WindTrend::trendChanged()
         // Only the newest column and the line into it can have changed; the
         // line may come from far to the left after a pause.
         const QRect area = plotArea();
-        const auto newest = m_trend->column(m_columns - 1);
-        const int back =
-            newest.joined ? static_cast<int>(std::min<long long>(newest.joinBack, m_columns)) : 0;
-        update(area.right() - back - 1, area.top(), back + 3, area.height() + 1);
+        const int columns = m_trend->columns();
+        const auto newest = m_trend->column(columns - 1);
+        const long long back = newest.joined ? std::min<long long>(newest.joinBack, columns) : 0;
+        const double scale = columnScale();
+        const int pixels = static_cast<int>(std::ceil(static_cast<double>(back + 1) * scale));
+        update(area.right() - pixels - 1, area.top(), pixels + 3, area.height() + 1);
         return;
     }
     update(plotArea().adjusted(0, 0, 1, 1));
@@ -119,18 +132,19 @@ void WindTrend::paintEvent(QPaintEvent* event)
     m_paintedNewest = m_trend->newestBucket();
     const QRect area = plotArea();
     p.setClipRect(area.adjusted(0, 0, 1, 1));
-    // Centre of column i at left + i + 0.5; 0 degrees on the bottom line, 360
-    // on the top one.
-    const double left = area.left() + 0.5;
+    // Centre of column i at left + (i + 0.5) pixels a column; 0 degrees on the
+    // bottom line, 360 on the top one.
+    const double across = columnScale();
+    const double left = area.left() + 0.5 * across;
     const double bottom = area.bottom() + 0.5;
     const double scale = (area.height() - 1) / 360.0;
     std::vector<QLineF> lines;
     // Every column right of the dirty part's left edge: a line into one of
     // them may cross the dirty part.
-    const int fromColumn = static_cast<int>(dirty.left() - left) - 1;
+    const int fromColumn = static_cast<int>((dirty.left() - left) / across) - 1;
     for (const readings::Stroke& s : m_trend->strokes(fromColumn)) {
-        const double x0 = left + s.x0;
-        const double x1 = left + s.x1;
+        const double x0 = left + s.x0 * across;
+        const double x1 = left + s.x1 * across;
         if (std::max(x0, x1) < dirty.left() - 1 || std::min(x0, x1) > dirty.right() + 1) {
             continue;
         }
@@ -144,3 +158,5 @@ void WindTrend::paintEvent(QPaintEvent* event)
     p.setPen(QPen(lineColour, 1));
     p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
+
+} // namespace console

@@ -22,10 +22,10 @@ struct DecodedReply;
 class MSComm;
 class QLabel;
 class QTimer;
-class frmTraffic;
-class frmWind;
 
 namespace console {
+class frmTraffic;
+class frmWind;
 
 class LineHandover;
 class LineHistory;
@@ -155,8 +155,8 @@ private:
 
     // Built when first opened.
     frmScan* m_scan = nullptr;
-    ::frmTraffic* m_trafficWindow = nullptr;
-    ::frmWind* m_wind = nullptr;
+    frmTraffic* m_trafficWindow = nullptr;
+    frmWind* m_wind = nullptr;
 };
 
 } // namespace console

@@ -3,6 +3,7 @@
 #include "console/FrameTable.h"
 #include "console/MessageTexts.h"
 #include "console/SaveAtomically.h"
+#include "console/SendFrameDialog.h"
 #include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
 #include "console/TrafficModel.h"
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <charconv>
+
+namespace console {
 
 namespace {
 
@@ -73,6 +76,9 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     cmdSave = new QPushButton(QStringLiteral("保存…"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setToolTip(QStringLiteral("将全部记录保存为 CSV 文件"));
+    cmdSendFrame = new QPushButton(tr("发送帧…"), this);
+    cmdSendFrame->setObjectName(QStringLiteral("cmdSendFrame"));
+    cmdSendFrame->setToolTip(tr("输入一帧十六进制报文发送到线路上；它和应答都显示在记录中"));
 
     m_model = new TrafficModel(feed.log(), this);
     lstFrames = new FrameTable(this);
@@ -92,9 +98,10 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     rows->hide();
     QHeaderView* columns = lstFrames->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(true);
+    columns->setStretchLastSection(false);
     // Widths from typical texts, never from the rows: measuring 100,000 rows
-    // would make opening slow.
+    // would make opening slow. Time, direction, CRC and reply time are short
+    // texts of known forms; the frame and its meaning take what is left.
     const QFontMetrics metrics = lstFrames->fontMetrics();
     const auto widthOf = [&](const QString& sample) {
         return metrics.horizontalAdvance(sample) + 16;
@@ -113,6 +120,9 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     for (int column = 0; column < TrafficModel::ColumnCount; ++column) {
         total += lstFrames->columnWidth(column);
     }
+    lstFrames->setSpareColumns(
+        {{TrafficModel::Hex, widthOf(QStringLiteral("01 03 00 00"))},
+         {TrafficModel::Meaning, widthOf(QStringLiteral("应答：读保持寄存器 (03)"))}});
     resize(std::max(total + 60, 900), 520);
 
     auto* buttons = new QHBoxLayout;
@@ -120,6 +130,7 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     buttons->addWidget(cmdClear);
     buttons->addWidget(cmdCopy);
     buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdSendFrame);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblCounters);
@@ -133,6 +144,7 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     connect(cmdClear, &QPushButton::clicked, this, &frmTraffic::cmdClear_Click);
     connect(cmdCopy, &QPushButton::clicked, this, &frmTraffic::cmdCopy_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmTraffic::cmdSave_Click);
+    connect(cmdSendFrame, &QPushButton::clicked, this, &frmTraffic::cmdSendFrame_Click);
     auto* copyKey = new QShortcut(QKeySequence::Copy, lstFrames);
     copyKey->setContext(Qt::WidgetShortcut);
     connect(copyKey, &QShortcut::activated, this, &frmTraffic::cmdCopy_Click);
@@ -258,3 +270,31 @@ bool frmTraffic::saveTo(const QString& path)
     }
     return true;
 }
+
+void frmTraffic::cmdSendFrame_Click()
+{
+    if (m_sendDialog == nullptr) {
+        m_sendDialog = new SendFrameDialog(m_notify, this);
+        connect(m_sendDialog, &SendFrameDialog::frameWanted, this, &frmTraffic::frameWanted);
+    }
+    m_sendDialog->show();
+    m_sendDialog->raise();
+    m_sendDialog->activateWindow();
+}
+
+void frmTraffic::frameSent(const QByteArray& frame)
+{
+    if (m_sendDialog != nullptr) {
+        m_sendDialog->frameSent(frame);
+    }
+}
+
+void frmTraffic::frameRefused(const QString& why)
+{
+    if (m_sendDialog != nullptr) {
+        m_sendDialog->frameRefused(why);
+    }
+    m_notify(why, QMessageBox::Warning);
+}
+
+} // namespace console

@@ -11,9 +11,12 @@
 class QLabel;
 class QPushButton;
 class QTableView;
+
 namespace console {
+
+class FrameTable;
+class SendFrameDialog;
 class TrafficFeed;
-}
 class TrafficModel;
 
 // The line monitor: every frame on the line with its time, meaning, CRC and
@@ -40,6 +43,15 @@ public:
     // Takes the rows the record gained since the last time, now.
     void syncNow();
 
+    // What became of a frame asked for by frameWanted: it went out, or it
+    // could not (said to the operator).
+    void frameSent(const QByteArray& frame);
+    void frameRefused(const QString& why);
+
+signals:
+    // "发送帧…": the operator asks for this frame to go out on the line.
+    void frameWanted(const QByteArray& frame);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -48,6 +60,7 @@ private:
     void cmdClear_Click();
     void cmdCopy_Click();
     void cmdSave_Click();
+    void cmdSendFrame_Click();
     void onChanged();
     void showCounters();
     QString chooseSavePath();
@@ -65,5 +78,9 @@ private:
     QPushButton* cmdClear = nullptr;
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdSave = nullptr;
-    QTableView* lstFrames = nullptr;
+    QPushButton* cmdSendFrame = nullptr;
+    FrameTable* lstFrames = nullptr;
+    SendFrameDialog* m_sendDialog = nullptr; // built when first opened
 };
+
+} // namespace console

@@ -1,12 +1,19 @@
 #include "readings/Records.h"
 
 #include "readings/CircularStats.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
+#include "util/FieldFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace readings {
+
+using util::appendCsvRow;
+using util::isoTime;
+using util::kUtf8Bom;
+using util::oneDecimal;
 
 namespace {
 
@@ -49,21 +56,34 @@ std::optional<double> largestError(std::span<const Mark> marks)
     return largest;
 }
 
-std::string readingsCsv(const ReadingsLog& log, std::uint64_t fromSeq, std::uint64_t toSeq)
+std::string readingsCsvHeader()
 {
     std::string out(kUtf8Bom);
     appendCsvRow(out, {"时间", "站号", "寄存器1", "风向(度)", "状态", "寄存器2"});
-    for (std::uint64_t seq = fromSeq; seq < toSeq && seq < log.endSeq(); ++seq) {
-        if (seq < log.beginSeq()) {
-            seq = log.beginSeq();
-        }
+    return out;
+}
+
+std::size_t appendReadingsCsvRows(std::string& out, const ReadingsLog& log, std::uint64_t fromSeq,
+                                  std::uint64_t toSeq)
+{
+    std::size_t rows = 0;
+    for (std::uint64_t seq = std::max(fromSeq, log.beginSeq()); seq < toSeq && seq < log.endSeq();
+         ++seq) {
         const Reading r = log.at(seq);
         appendCsvRow(out, std::vector<std::string>{
                               isoTime(r.wallMs), std::to_string(r.station), std::to_string(r.raw),
                               r.inRange() ? oneDecimal(r.degrees()) : std::string(),
                               std::string(r.inRange() ? kInRangeText : kOutOfRangeText),
                               r.second ? std::to_string(*r.second) : std::string()});
+        ++rows;
     }
+    return rows;
+}
+
+std::string readingsCsv(const ReadingsLog& log, std::uint64_t fromSeq, std::uint64_t toSeq)
+{
+    std::string out = readingsCsvHeader();
+    appendReadingsCsvRows(out, log, fromSeq, toSeq);
     return out;
 }
 

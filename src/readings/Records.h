@@ -34,6 +34,12 @@ std::optional<double> largestError(std::span<const Mark> marks);
 // Readings: time, station, raw register, direction (empty when out of
 // range), state, second register (empty when not read).
 std::string readingsCsv(const ReadingsLog& log, std::uint64_t fromSeq, std::uint64_t toSeq);
+// The same file in parts, for a long log written piece by piece: the byte
+// order mark and the header, then the rows of [fromSeq, toSeq) that the log
+// still holds (how many, returned).
+std::string readingsCsvHeader();
+std::size_t appendReadingsCsvRows(std::string& out, const ReadingsLog& log, std::uint64_t fromSeq,
+                                  std::uint64_t toSeq);
 std::string marksCsv(std::span<const Mark> marks);
 
 // The texts of the state column.

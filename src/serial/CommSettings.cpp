@@ -1,9 +1,12 @@
 #include "serial/CommSettings.h"
 
+#include "util/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <string>
 
 namespace {
 
@@ -82,13 +85,10 @@ CommSettings readCommSettings(const QString& folder)
 
 std::optional<QString> writeCommSettings(const QString& folder, int port, int rate)
 {
-    QSaveFile file(commSetPath(folder));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    file.write(QStringLiteral("%1,%2\r\n").arg(port).arg(rate).toLatin1());
-    if (!file.commit()) {
-        return file.errorString();
+    const std::string line = std::to_string(port) + ',' + std::to_string(rate) + "\r\n";
+    if (const auto failure =
+            util::saveFile(QFileInfo(commSetPath(folder)).filesystemFilePath(), line)) {
+        return QString::fromStdString(*failure);
     }
     return std::nullopt;
 }

@@ -23,6 +23,7 @@ CommSettings parseCommSettings(const QByteArray& content);
 // itself is never touched.
 CommSettings readCommSettings(const QString& folder);
 
-// Replaces comm.set atomically: the old file stays whole until the new one is
-// complete on disk. Returns the reason when the file could not be written.
+// Replaces comm.set whole or not at all (util::AtomicFile): the old file
+// stays as it was until the new one is on the disk. Returns the system's
+// reason, in the window's language, when the file could not be written.
 std::optional<QString> writeCommSettings(const QString& folder, int port, int rate);

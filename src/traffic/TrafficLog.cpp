@@ -3,7 +3,8 @@
 #include "link/Crc16.h"
 #include "link/FrameMeaning.h"
 #include "link/HexText.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <charconv>
 
@@ -238,13 +239,13 @@ RowText TrafficLog::row(std::uint64_t seq) const
 
 std::string TrafficLog::csv() const
 {
-    std::string out(readings::kUtf8Bom);
+    std::string out(util::kUtf8Bom);
     out.reserve(out.size() + m_ring.size() * 160);
-    readings::appendCsvRow(out, {"时间", "方向", "报文", "含义", "CRC", "应答时间(ms)"});
+    util::appendCsvRow(out, {"时间", "方向", "报文", "含义", "CRC", "应答时间(ms)"});
     for (std::uint64_t seq = firstSeq(); seq < m_endSeq; ++seq) {
         const RowText r = row(seq);
-        readings::appendCsvRow(
-            out, {readings::isoTime(r.epochMs), r.direction, r.hex, r.meaning, r.crc, r.replyMs});
+        util::appendCsvRow(
+            out, {util::isoTime(r.epochMs), r.direction, r.hex, r.meaning, r.crc, r.replyMs});
     }
     return out;
 }

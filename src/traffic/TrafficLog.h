@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/RtuFramer.h"
-#include "traffic/ReplyTimes.h"
+#include "util/DurationPercentiles.h"
 
 #include <cstdint>
 #include <optional>
@@ -125,7 +125,7 @@ private:
     std::int64_t m_epochOffsetNs = 0;
     bool m_paused = false;
     Counters m_counts;
-    ReplyTimes m_replyTimes;
+    util::DurationPercentiles m_replyTimes;
 };
 
 } // namespace traffic

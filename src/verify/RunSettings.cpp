@@ -1,6 +1,6 @@
 #include "verify/RunSettings.h"
 
-#include "readings/Csv.h"
+#include "util/FieldFormat.h"
 
 namespace verify {
 
@@ -8,7 +8,7 @@ namespace {
 
 std::string number(double value)
 {
-    std::string text = readings::oneDecimal(value);
+    std::string text = util::oneDecimal(value);
     if (text.ends_with(".0")) {
         text.resize(text.size() - 2);
     }

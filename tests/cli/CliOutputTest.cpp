@@ -2,7 +2,7 @@
 #include "SimulatedSensor.h"
 #include "TempFolder.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,9 +116,9 @@ TEST_F(CliOutput, WatchOntoAFullFileSystem)
 
     const std::string content = contentOf(log);
     ASSERT_FALSE(content.empty());
-    EXPECT_TRUE(content.starts_with(readings::kUtf8Bom));
+    EXPECT_TRUE(content.starts_with(util::kUtf8Bom));
     EXPECT_TRUE(content.ends_with("\r\n")) << "a row cut in the middle";
-    const auto rows = readings::parseCsv(content);
+    const auto rows = util::parseCsv(content);
     ASSERT_GE(rows.size(), 2U);
     for (const auto& row : rows) {
         ASSERT_EQ(row.size(), rows[0].size());
@@ -135,7 +135,7 @@ TEST_F(CliOutput, WatchOntoAFullFileSystem)
 // header with --no-header.
 TEST_F(CliOutput, ByteOrderMarkAndHeaderOnlyWhereAFileStarts)
 {
-    const std::string bom(readings::kUtf8Bom);
+    const std::string bom(util::kUtf8Bom);
     const std::string header = "station,function,status,direction\r\n";
     const std::string row = "1,3,ok,123.4\r\n";
     const std::string earlier = bom + header + "1,3,ok,99.9\r\n";

@@ -5,7 +5,7 @@
 #include "support/HexBytes.h"
 #include "support/ReplyCases.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -248,7 +248,7 @@ TEST(CliReadings, OutOfRangeReadingsAreShownAndLeftOutOfTheStatistics)
         << text.err;
 
     const CliRun csv = watch({"--format", "csv"});
-    const auto rows = readings::parseCsv(csv.out);
+    const auto rows = util::parseCsv(csv.out);
     ASSERT_EQ(rows.size(), 5U) << csv.out;
     EXPECT_EQ(rows[2][2], "out_of_range");
     EXPECT_EQ(rows[2][3], "");

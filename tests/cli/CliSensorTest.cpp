@@ -3,7 +3,7 @@
 #include "TempFolder.h"
 
 #include "link/Crc16.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -213,7 +213,7 @@ TEST_P(CliRead, PrintsTheDirectionInEveryFormat)
                 EXPECT_TRUE(same(c.registers[i], values[static_cast<qsizetype>(i)].toInteger()));
             }
         } else {
-            const auto rows = readings::parseCsv(result.out);
+            const auto rows = util::parseCsv(result.out);
             ASSERT_EQ(rows.size(), 2U) << result.out;
             std::vector<std::string> header{"station", "function", "status", "direction"};
             for (std::size_t i = 0; i < c.registers.size(); ++i) {
@@ -261,7 +261,7 @@ TEST_F(CliSensor, WatchPrintsEachReadingThenTheSummary)
     ASSERT_EQ(csvRun.exitCode, 0) << csvRun.err;
     // The header first; a byte order mark only starts a file of its own.
     EXPECT_TRUE(csvRun.out.starts_with("time,seq,"));
-    const auto rows = readings::parseCsv(csvRun.out);
+    const auto rows = util::parseCsv(csvRun.out);
     ASSERT_EQ(rows.size(), 4U) << csvRun.out;
     EXPECT_EQ(rows[0],
               (std::vector<std::string>{"time", "seq", "status", "direction", "reply_ms",
@@ -290,7 +290,7 @@ TEST_F(CliSensor, WatchStopsOnCtrlCWithItsSummary)
     EXPECT_EQ(watch.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(watch.process.exitCode(), 0);
     const QString err = watch.err();
-    const auto rows = readings::parseCsv(watch.out.toStdString());
+    const auto rows = util::parseCsv(watch.out.toStdString());
     ASSERT_GE(rows.size(), 4U);
     const QString answered = QStringLiteral("应答 %1，").arg(rows.size() - 1);
     EXPECT_TRUE(err.contains(answered)) << err.toStdString();
@@ -361,7 +361,7 @@ TEST_F(CliSensor, CoefficientIsReadAndWrittenWithItsReadBack)
     EXPECT_EQ(m_sensor->rangeCoefficient(), 500);
 
     const CliRun csvRun = run({"coefficient", "--format", "csv"});
-    EXPECT_EQ(readings::parseCsv(csvRun.out),
+    EXPECT_EQ(util::parseCsv(csvRun.out),
               (std::vector<std::vector<std::string>>{{"station", "coefficient", "written"},
                                                      {"1", "500", "false"}}));
 }
@@ -527,7 +527,7 @@ TEST_F(CliSensor, ScanStopsOnCtrlCWithWhatItFound)
     ASSERT_TRUE(scan.printedUntil([](const QByteArray& out) { return out.contains("\n2,"); }));
     ASSERT_TRUE(scan.interrupt());
     EXPECT_EQ(scan.process.exitCode(), 0);
-    const auto rows = readings::parseCsv(scan.out.toStdString());
+    const auto rows = util::parseCsv(scan.out.toStdString());
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[1][0], "2");
     EXPECT_TRUE(scan.err().contains("中止"));

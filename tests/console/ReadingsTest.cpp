@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace console;
+
 using ReadingsTest = WindowOnLine;
 
 // Only measurements from complete replies whose CRC checks are readings;

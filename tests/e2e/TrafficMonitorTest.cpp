@@ -1,18 +1,25 @@
 #include "console/WindowFixture.h"
 
 #include "SimulatedSensor.h"
+#include "console/MessageTexts.h"
+#include "console/TrafficDelegate.h"
 #include "console/TrafficFeed.h"
+#include "console/TrafficModel.h"
 #include "console/frmTraffic.h"
-#include "readings/Csv.h"
+#include "support/FullFolder.h"
+#include "util/Csv.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
 namespace {
+
+using namespace console;
 
 using namespace std::chrono_literals;
 
@@ -89,6 +96,36 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 3000); }
+
+    // `count` exchanges of a one-register query and its reply straight into
+    // the record, 50 us apart, as fast polling would leave them.
+    void exchange(int count,
+                  const QByteArray& reply = QByteArray("\x01\x03\x02\x07\x08\xBB\xB2", 7))
+    {
+        MSComm& comm = window->comm();
+        const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
+        if (at == 0) {
+            at = MSComm::steadyNowNs() - 10'000'000'000LL;
+        }
+        for (int i = 0; i < count; ++i) {
+            emit comm.bytesSent(query, at);
+            emit comm.bytesReceived(reply, at + 5'000'000);
+            at += 50'000;
+        }
+    }
+
+    int columnWidth(int column) const { return frames->columnWidth(column); }
+
+    int columnsWidth() const
+    {
+        int total = 0;
+        for (int c = 0; c < frames->model()->columnCount(); ++c) {
+            total += frames->columnWidth(c);
+        }
+        return total;
+    }
+
+    qint64 at = 0;
 
     std::unique_ptr<sim::SimulatedSensor> sensor;
     frmTraffic* monitor = nullptr;
@@ -274,7 +311,7 @@ TEST_F(TrafficMonitor, SavedCsvReadsBackAsTheRowsShown)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     ASSERT_TRUE(content.startsWith("\xEF\xBB\xBF"));
-    const auto parsed = readings::parseCsv(content.toStdString());
+    const auto parsed = util::parseCsv(content.toStdString());
     ASSERT_EQ(parsed.size(), 8U);
     EXPECT_EQ(QString::fromStdString(parsed[0][5]), "应答时间(ms)");
     const auto rows = shownRows();
@@ -339,17 +376,6 @@ TEST_F(TrafficMonitor, PauseClearAndCopy)
 TEST_F(TrafficMonitor, KeepsTheNewest100000RowsAndFollowsThemAsOldOnesDropOff)
 {
     startSensor();
-    MSComm& comm = window->comm();
-    const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
-    const QByteArray reply("\x01\x03\x02\x07\x08\xBB\xB2", 7);
-    qint64 at = MSComm::steadyNowNs() - 10'000'000'000LL;
-    const auto exchange = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            emit comm.bytesSent(query, at);
-            emit comm.bytesReceived(reply, at + 5'000'000);
-            at += 50'000;
-        }
-    };
     exchange(50'005);
     openMonitor();
     ASSERT_TRUE(waitFor([&] { return rowCount() == 100'000; }));
@@ -371,6 +397,172 @@ TEST_F(TrafficMonitor, KeepsTheNewest100000RowsAndFollowsThemAsOldOnesDropOff)
     EXPECT_EQ(cell(0, 1), "发送");
     const QString counters = monitorText("lblCounters");
     EXPECT_TRUE(counters.startsWith("请求 50007 ")) << counters.toStdString();
+}
+
+TEST_F(TrafficMonitor, ShortColumnsKeepTheirWidthsAndTheFrameAndItsMeaningShareTheRest)
+{
+    startSensor();
+    openMonitor();
+    // A 24-register reply: 53 bytes, far wider than the frame's column.
+    QByteArray reply("\x01\x03\x30", 3);
+    reply += QByteArray(48, '\0');
+    const std::uint16_t crc = [&] {
+        std::uint16_t value = 0xFFFF;
+        for (char c : reply) {
+            value ^= static_cast<std::uint8_t>(c);
+            for (int bit = 0; bit < 8; ++bit) {
+                value = (value & 1) != 0 ? (value >> 1) ^ 0xA001 : value >> 1;
+            }
+        }
+        return value;
+    }();
+    reply += static_cast<char>(crc & 0xFF);
+    reply += static_cast<char>(crc >> 8);
+    exchange(1, reply);
+    monitor->syncNow();
+    ASSERT_EQ(rowCount(), 2);
+
+    const int time = columnWidth(TrafficModel::Time);
+    const int replyTime = columnWidth(TrafficModel::ReplyTime);
+    const int crcWidth = columnWidth(TrafficModel::Crc);
+    int hexAtWidth[2] = {};
+    int meaningAtWidth[2] = {};
+    int viewportAtWidth[2] = {};
+    const int widths[2] = {900, 1500};
+    for (int i = 0; i < 2; ++i) {
+        monitor->resize(widths[i], 520);
+        ASSERT_TRUE(waitFor([&] { return frames->viewport()->width() > widths[i] - 80; }));
+        ASSERT_TRUE(waitFor([&] { return columnsWidth() == frames->viewport()->width(); }))
+            << widths[i] << ": " << columnsWidth() << " of " << frames->viewport()->width();
+        EXPECT_EQ(columnWidth(TrafficModel::Time), time) << widths[i];
+        EXPECT_EQ(columnWidth(TrafficModel::ReplyTime), replyTime) << widths[i];
+        EXPECT_EQ(columnWidth(TrafficModel::Crc), crcWidth) << widths[i];
+        hexAtWidth[i] = columnWidth(TrafficModel::Hex);
+        meaningAtWidth[i] = columnWidth(TrafficModel::Meaning);
+        viewportAtWidth[i] = frames->viewport()->width();
+        EXPECT_GT(meaningAtWidth[i], hexAtWidth[i]) << widths[i];
+    }
+    EXPECT_EQ(hexAtWidth[1] + meaningAtWidth[1] - hexAtWidth[0] - meaningAtWidth[0],
+              viewportAtWidth[1] - viewportAtWidth[0])
+        << "the frame and its meaning take all the width gained";
+    EXPECT_GT(hexAtWidth[1], hexAtWidth[0]);
+    EXPECT_GT(meaningAtWidth[1], meaningAtWidth[0]);
+
+    // The long frame is cut with "…"; the whole of it is its tooltip.
+    const auto* delegate = qobject_cast<const TrafficDelegate*>(frames->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QString full = cell(1, TrafficModel::Hex);
+    const QFont font = frames->font();
+    const QFontMetrics metrics(font);
+    ASSERT_GT(metrics.horizontalAdvance(full), hexAtWidth[1]);
+    const QString shown = delegate->fitted(full, font, hexAtWidth[1] - 6);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), hexAtWidth[1] - 6);
+    EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+    EXPECT_EQ(frames->model()->index(1, TrafficModel::Hex).data(Qt::ToolTipRole).toString(), full);
+    EXPECT_EQ(delegate->fitted(cell(0, TrafficModel::Hex), font, hexAtWidth[1] - 6),
+              cell(0, TrafficModel::Hex))
+        << "what fits is shown as it is";
+    // Whether it measures a text or not, the delegate shows what measuring
+    // it would, at every width around where the texts stop fitting.
+    for (const QString& text :
+         {full, cell(1, TrafficModel::Meaning), cell(0, TrafficModel::Meaning),
+          cell(0, TrafficModel::Time), QStringLiteral("线路中断：设备不存在或已断开 (ENXIO)")}) {
+        const int width = metrics.horizontalAdvance(text);
+        for (int room = std::max(1, width - 40); room <= width + 40; ++room) {
+            ASSERT_EQ(delegate->fitted(text, font, room),
+                      TrafficDelegate::elided(text, metrics, room))
+                << text.toStdString() << " in " << room;
+        }
+    }
+
+    // Dragging the edge between the frame and its meaning moves width from
+    // one to the other; the view stays filled, and a wider window shares
+    // its width in the new proportion.
+    QHeaderView* header = frames->horizontalHeader();
+    header->resizeSection(TrafficModel::Hex, hexAtWidth[1] + 120);
+    EXPECT_EQ(columnWidth(TrafficModel::Meaning), meaningAtWidth[1] - 120);
+    EXPECT_EQ(columnsWidth(), frames->viewport()->width());
+    monitor->resize(1700, 520);
+    ASSERT_TRUE(waitFor([&] {
+        return columnsWidth() == frames->viewport()->width() && frames->viewport()->width() > 1600;
+    }));
+    EXPECT_NEAR(static_cast<double>(columnWidth(TrafficModel::Hex)) /
+                    columnWidth(TrafficModel::Meaning),
+                static_cast<double>(hexAtWidth[1] + 120) / (meaningAtWidth[1] - 120), 0.02);
+}
+
+TEST_F(TrafficMonitor, AChangeOfPortOrLineIsAnEventRow)
+{
+    startSensor();
+    openMonitor();
+    // Where the window notes it: after the port list's and "保存设置"'s own
+    // handlers.
+    TrafficFeed& feed = window->traffic();
+    QObject::connect(control<QComboBox>("Combo1"), &QComboBox::activated, &feed,
+                     [&feed] { feed.noteLine(); });
+    QObject::connect(control<QPushButton>("cmdCom"), &QPushButton::clicked, &feed,
+                     [&feed] { feed.noteLine(); });
+
+    pick("Combo1", 8); // COM9: nothing there
+    pick("Combo1", 3);
+    pick("Combo2", 3);
+    click("cmdCom");
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 3; }));
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(r, TrafficModel::Direction), "事件");
+    }
+    EXPECT_TRUE(cell(0, TrafficModel::Meaning).startsWith("串口 COM9（9600,N,8,1）未能打开："))
+        << cell(0, TrafficModel::Meaning).toStdString();
+    EXPECT_TRUE(cell(0, TrafficModel::Meaning).contains("设备不存在"));
+    EXPECT_EQ(cell(1, TrafficModel::Meaning), "串口 COM4（9600,N,8,1）已打开");
+    EXPECT_EQ(cell(2, TrafficModel::Meaning), "串口 COM4（19200,N,8,1）已打开");
+    EXPECT_EQ(frames->model()->index(2, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(0x00, 0x40, 0xA0));
+}
+
+struct FullDiskCase
+{
+    const char* name;
+    int exchanges; // rows in the record: twice this
+};
+
+// What the library holds back until the end (a few rows) and what fills the
+// disk while it is written (thousands): either way the old file stays whole
+// and the message says why.
+TEST_F(TrafficMonitor, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    startSensor();
+    openMonitor();
+    for (const FullDiskCase& c : {FullDiskCase{"a few rows", 2}, FullDiskCase{"many rows", 3000}}) {
+        FullFolder full;
+        if (!full.ok()) {
+            GTEST_SKIP() << full.whyNot().toStdString();
+        }
+        const QString path = QDir(full.path()).filePath("记录.csv");
+        const QByteArray old(40'000, 'o');
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(full.fill());
+        exchange(c.exchanges);
+        monitor->syncNow();
+
+        boxes.clear();
+        monitor->setPathChooser([&] { return path; });
+        press("cmdSave");
+        ASSERT_EQ(boxes.size(), 1U) << c.name;
+        EXPECT_EQ(boxes[0].text,
+                  MessageTexts::trafficNotSaved.arg(QDir::toNativeSeparators(path), "磁盘已满"))
+            << c.name;
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old) << c.name;
+        EXPECT_EQ(full.entries(), QStringList{"记录.csv"}) << c.name;
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "console/WindowFixture.h"
 
 #include "console/MessageTexts.h"
+#include "support/FullFolder.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@ enum class Entry
     NamedPipe,      // a fifo named comm.set, nobody writing
     Unreadable,     // `content` with no permissions at all
     ReadOnlyFolder, // `content` in a folder nobody may change
+    FullDisk,       // `content` on a file system with not one byte free
 };
 
 struct CommSetCase
@@ -28,6 +32,8 @@ struct CommSetCase
     int portIndex;      // the port list's selection after the start, -1 for none
     QString settings;
     bool saveFails; // a save is tried, and must fail
+    // The reasons the message may give (root and others differ); empty: any.
+    std::vector<QString> reasons = {};
 };
 
 void PrintTo(const CommSetCase& c, std::ostream* out)
@@ -64,6 +70,7 @@ TEST_P(FaultCommSet, StartsSoundlyAndNeverLosesTheOldFile)
 {
     const CommSetCase& c = GetParam();
     std::optional<ReadOnlyFolder> readOnly;
+    std::optional<FullFolder> full;
     QString programFolder = folder.path();
     const QString path = QDir(programFolder).filePath("comm.set");
     switch (c.entry) {
@@ -97,6 +104,25 @@ TEST_P(FaultCommSet, StartsSoundlyAndNeverLosesTheOldFile)
         }
         programFolder = readOnly->path();
         break;
+    case Entry::FullDisk: {
+        full.emplace();
+        if (!full->ok()) {
+            GTEST_SKIP() << full->whyNot().toStdString();
+        }
+        programFolder = full->path();
+        QFile file(QDir(programFolder).filePath("comm.set"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.content), c.content.size());
+        file.close();
+        for (int n : {4, 5}) {
+            auto line = std::make_unique<PseudoTerminal>();
+            line->linkAs(
+                QDir(programFolder).filePath(QStringLiteral("COM%1").arg(n)).toStdString());
+            lines[n] = std::move(line);
+        }
+        ASSERT_TRUE(full->fill());
+        break;
+    }
     }
     if (programFolder == folder.path()) {
         linkPort(4);
@@ -118,6 +144,14 @@ TEST_P(FaultCommSet, StartsSoundlyAndNeverLosesTheOldFile)
         ASSERT_EQ(boxes.size(), 1U);
         EXPECT_TRUE(boxes[0].text.startsWith(MessageTexts::notSaved.arg(QString())))
             << boxes[0].text.toStdString();
+        if (!c.reasons.empty()) {
+            EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                                    [&](const QString& reason) {
+                                        return boxes[0].text == MessageTexts::notSaved.arg(reason);
+                                    }))
+                << "the system's reason, in Chinese: " << boxes[0].text.toStdString();
+        }
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
         EXPECT_EQ(fingerprint(commSet), before) << "a failed save leaves the old file whole";
     }
 }
@@ -139,11 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
         CommSetCase{"SavedAsUtf16", Entry::File,
                     QByteArray(reinterpret_cast<const char*>(u"\uFEFF4,9600\r\n"), 18), 0, -1,
                     "9600,N,8,1", false},
-        CommSetCase{"Directory", Entry::Directory, {}, 0, -1, "9600,N,8,1", true},
+        CommSetCase{
+            "Directory", Entry::Directory, {}, 0, -1, "9600,N,8,1", true, {"这是一个文件夹"}},
         CommSetCase{"NamedPipe", Entry::NamedPipe, {}, 0, -1, "9600,N,8,1", false},
         CommSetCase{"Unreadable", Entry::Unreadable, "4,9600\r\n", 0, -1, "9600,N,8,1", false},
-        CommSetCase{"ReadOnlyFolder", Entry::ReadOnlyFolder, "5,19200\r\n", 0, 4, "19200,N,8,1",
-                    true}),
+        CommSetCase{"ReadOnlyFolder",
+                    Entry::ReadOnlyFolder,
+                    "5,19200\r\n",
+                    0,
+                    4,
+                    "19200,N,8,1",
+                    true,
+                    {"文件系统只读", "没有权限"}},
+        CommSetCase{
+            "FullDisk", Entry::FullDisk, "4,9600\r\n", 0, 3, "9600,N,8,1", true, {"磁盘已满"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace console;
+
 // Bursts of noise in place of replies, 4 KiB to 64 KiB, about one every
 // 200 ms, while the window polls every 50 ms with the line monitor open. The
 // window empties its input before each request while the noise is still

@@ -4,7 +4,7 @@
 #include "readings/SpanTracker.h"
 #include "support/ReplyCases.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST(DirectionRange, FullCircleCountsAsOutOfRangeEverywhere)
     EXPECT_EQ(mark->readings, 3U);
     EXPECT_NEAR(mark->mean, 180.0, 1e-9);
 
-    const auto rows = readings::parseCsv(readings::readingsCsv(log, 0, log.endSeq()));
+    const auto rows = util::parseCsv(readings::readingsCsv(log, 0, log.endSeq()));
     ASSERT_EQ(rows.size(), 6U);
     EXPECT_EQ(rows[2][2], "3600");
     EXPECT_EQ(rows[2][3], "");

@@ -1,5 +1,6 @@
 #include "readings/Records.h"
-#include "readings/Csv.h"
+#include "util/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -58,21 +59,21 @@ TEST(Records, ReadingsAndMarksReadBackRowForRow)
     log.append(withSecond);
     log.append(readingAt(100, 0));
 
-    const auto rows = readings::parseCsv(readings::readingsCsv(log, 1, 3));
+    const auto rows = util::parseCsv(readings::readingsCsv(log, 1, 3));
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[0],
               (std::vector<std::string>{"时间", "站号", "寄存器1", "风向(度)", "状态", "寄存器2"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{readings::isoTime(withSecond.wallMs), "1", "65535",
-                                                 "", "超出量程", "77"}));
-    EXPECT_EQ(rows[2], (std::vector<std::string>{readings::isoTime(log.at(2).wallMs), "1", "0",
-                                                 "0.0", "正常", ""}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{util::isoTime(withSecond.wallMs), "1", "65535", "",
+                                                 "超出量程", "77"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{util::isoTime(log.at(2).wallMs), "1", "0", "0.0",
+                                                 "正常", ""}));
 
     const readings::Mark marks[] = {{1'798'708'708'123LL, 90, 89.96, -0.04, 40},
                                     {1'798'708'709'000LL, 0, 359.0, -1.0, 40}};
-    const auto markRows = readings::parseCsv(readings::marksCsv(marks));
+    const auto markRows = util::parseCsv(readings::marksCsv(marks));
     ASSERT_EQ(markRows.size(), 3U);
-    EXPECT_EQ(markRows[1], (std::vector<std::string>{readings::isoTime(marks[0].wallMs), "90.0",
-                                                     "90.0", "0.0", "40"}));
+    EXPECT_EQ(markRows[1], (std::vector<std::string>{util::isoTime(marks[0].wallMs), "90.0", "90.0",
+                                                     "0.0", "40"}));
     EXPECT_EQ(markRows[2][3], "-1.0");
 }
 

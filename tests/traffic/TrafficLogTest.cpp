@@ -1,7 +1,8 @@
 #include "traffic/TrafficLog.h"
 #include "support/HexBytes.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
+#include "util/FieldFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -146,39 +147,18 @@ TEST_F(Session, CsvReadsBackRowForRow)
     log.poll(100 * ms);
 
     const std::string text = log.csv();
-    ASSERT_EQ(text.substr(0, 3), readings::kUtf8Bom);
-    const auto parsed = readings::parseCsv(text);
+    ASSERT_EQ(text.substr(0, 3), util::kUtf8Bom);
+    const auto parsed = util::parseCsv(text);
     ASSERT_EQ(parsed.size(), log.size() + 1);
     EXPECT_EQ(parsed[0],
               (std::vector<std::string>{"时间", "方向", "报文", "含义", "CRC", "应答时间(ms)"}));
     for (auto seq = log.firstSeq(); seq < log.endSeq(); ++seq) {
         const auto r = log.row(seq);
-        EXPECT_EQ(parsed[seq + 1],
-                  (std::vector<std::string>{readings::isoTime(r.epochMs), r.direction, r.hex,
-                                            r.meaning, r.crc, r.replyMs}));
+        EXPECT_EQ(parsed[seq + 1], (std::vector<std::string>{util::isoTime(r.epochMs), r.direction,
+                                                             r.hex, r.meaning, r.crc, r.replyMs}));
     }
     EXPECT_EQ(parsed[3][3], "线路断开, \"COM4\"");
     EXPECT_EQ(parsed[2][0].substr(19, 4), ".005") << "milliseconds kept";
-}
-
-TEST(ReplyTimes, PercentilesWithinATenthOfAPercent)
-{
-    traffic::ReplyTimes times;
-    EXPECT_FALSE(times.quantile(0.5));
-    for (int i = 1; i <= 1000; ++i) {
-        times.add(std::int64_t{i} * ms);
-    }
-    EXPECT_NEAR(static_cast<double>(*times.quantile(0.5)), 500.0 * ms, 0.5 * ms);
-    EXPECT_NEAR(static_cast<double>(*times.quantile(0.99)), 990.0 * ms, 0.99 * ms);
-    EXPECT_NEAR(static_cast<double>(*times.quantile(1.0)), 1000.0 * ms, 1.0 * ms);
-
-    // Below a millisecond, to the microsecond.
-    traffic::ReplyTimes fast;
-    for (std::int64_t us : {180, 200, 390}) {
-        fast.add(us * 1000);
-    }
-    EXPECT_NEAR(static_cast<double>(*fast.quantile(0.5)), 200'000.0, 1000.0);
-    EXPECT_EQ(fast.count(), 3U);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "RecordSample.h"
 
-#include "readings/Csv.h"
 #include "support/ReadOnlyFolder.h"
+#include "util/Csv.h"
 #include "verify/RecordFiles.h"
 #include "verify/RecordFolder.h"
 #include "verify/RecordJson.h"
@@ -51,7 +51,7 @@ TEST(RecordFiles, ARunsFilesAndItsLineInTheSummary)
     ASSERT_TRUE(std::holds_alternative<verify::SavedRecord>(second));
     EXPECT_EQ(std::get<verify::SavedRecord>(second).baseName, base + "-2");
     EXPECT_FALSE(QFile::exists(out.filePath(base + "-2.pdf"))) << "no certificate given";
-    const auto summary = readings::parseCsv(contentOf(out.filePath("校验汇总.csv")).toStdString());
+    const auto summary = util::parseCsv(contentOf(out.filePath("校验汇总.csv")).toStdString());
     ASSERT_EQ(summary.size(), 3U);
     EXPECT_EQ(summary[0][0], "时间");
     EXPECT_EQ(summary[1][6], (base + ".json").toStdString());

@@ -1,6 +1,6 @@
 #include "RecordSample.h"
 
-#include "readings/Csv.h"
+#include "util/Csv.h"
 #include "verify/RecordTable.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(RecordCsv, TheTableRowForRow)
     const QByteArray csv = verify::recordCsv(sampleRecord());
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(csv.contains("\r\n"));
-    const Rows rows = readings::parseCsv(csv.toStdString());
+    const Rows rows = util::parseCsv(csv.toStdString());
     const Rows expected{
         {"步骤", "方向", "参考(度)", "均值(度)", "误差(度)", "σθ(度)", "读数个数", "超出量程",
          "结论", "回差(度)"},
@@ -36,7 +36,7 @@ TEST(RecordSummary, OneLinePerRunUnderOneHeader)
 {
     const verify::VerificationRecord record = sampleRecord(false);
     const QByteArray row = verify::summaryRow(record, "WX-2026_0042-20260501-014640.json");
-    const Rows parsed = readings::parseCsv(row.toStdString());
+    const Rows parsed = util::parseCsv(row.toStdString());
     ASSERT_EQ(parsed.size(), 1U);
     EXPECT_EQ(parsed[0],
               (std::vector<std::string>{verify::isoWithOffset(kSampleStartMs).toStdString(),
@@ -61,7 +61,7 @@ TEST(RecordSummary, OneLinePerRunUnderOneHeader)
     for (const Case& c : cases) {
         EXPECT_EQ(verify::withSummaryRow(c.existing, row), c.expected) << c.name;
     }
-    EXPECT_EQ(readings::parseCsv(header.toStdString()).front(),
+    EXPECT_EQ(util::parseCsv(header.toStdString()).front(),
               (std::vector<std::string>{"时间", "序列号", "校验员", "结论", "最大误差(度)",
                                         "最大回差(度)", "记录文件"}));
 }

@@ -1,9 +1,9 @@
-#include "traffic/ReplyTimes.h"
+#include "util/DurationPercentiles.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace traffic {
+namespace util {
 
 namespace {
 
@@ -36,21 +36,21 @@ std::int64_t valueOf(std::size_t bucket)
 
 } // namespace
 
-ReplyTimes::ReplyTimes() : m_buckets(kBuckets, 0) {}
+DurationPercentiles::DurationPercentiles() : m_buckets(kBuckets, 0) {}
 
-void ReplyTimes::add(std::int64_t ns)
+void DurationPercentiles::add(std::int64_t ns)
 {
     ++m_buckets[bucketOf(ns)];
     ++m_count;
 }
 
-void ReplyTimes::clear()
+void DurationPercentiles::clear()
 {
     std::fill(m_buckets.begin(), m_buckets.end(), 0);
     m_count = 0;
 }
 
-std::optional<std::int64_t> ReplyTimes::quantile(double q) const
+std::optional<std::int64_t> DurationPercentiles::quantile(double q) const
 {
     if (m_count == 0) {
         return std::nullopt;
@@ -67,4 +67,4 @@ std::optional<std::int64_t> ReplyTimes::quantile(double q) const
     return valueOf(m_buckets.size() - 1);
 }
 
-} // namespace traffic
+} // namespace util

@@ -1,11 +1,6 @@
-#include "readings/Csv.h"
+#include "util/Csv.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
-
-namespace readings {
+namespace util {
 
 std::string csvField(std::string_view text)
 {
@@ -97,30 +92,4 @@ std::vector<std::vector<std::string>> parseCsv(std::string_view text)
     return rows;
 }
 
-std::string isoTime(long long epochMs)
-{
-    const auto seconds =
-        static_cast<std::time_t>(std::floor(static_cast<double>(epochMs) / 1000.0));
-    const long long millis = epochMs - static_cast<long long>(seconds) * 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    const long offset = local.tm_gmtoff / 60;
-    const char sign = offset < 0 ? '-' : '+';
-    const long magnitude = offset < 0 ? -offset : offset;
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lld%c%02ld:%02ld",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, millis, sign, magnitude / 60, magnitude % 60);
-    return text;
-}
-
-std::string oneDecimal(double value)
-{
-    // to_chars never looks at the locale, where printf would write "180,0"
-    // under a German one.
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
-    return std::string(text, result.ptr);
-}
-
-} // namespace readings
+} // namespace util

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace readings {
+namespace util {
 
 // CSV as RFC 4180 has it: fields separated by commas, rows ended by CR LF, a
 // field quoted when it holds a comma, a quote, CR or LF, its quotes doubled.
@@ -21,11 +21,4 @@ void appendCsvRow(std::string& out, const std::vector<std::string>& fields);
 // fields; the inverse of the writer, for reading saved files back.
 std::vector<std::vector<std::string>> parseCsv(std::string_view text);
 
-// An ISO-8601 local time with milliseconds and the UTC offset,
-// "2026-12-31T09:18:28.123+08:00", from milliseconds since the epoch.
-std::string isoTime(long long epochMs);
-
-// One decimal, always with a point whatever the locale: "180.0".
-std::string oneDecimal(double value);
-
-} // namespace readings
+} // namespace util
