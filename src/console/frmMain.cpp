@@ -1,5 +1,6 @@
 #include "console/frmMain.h"
 
+#include "console/FrameSender.h"
 #include "console/LineHandover.h"
 #include "console/LineHistory.h"
 #include "console/LineRecovery.h"
@@ -128,6 +129,9 @@ void frmMain::connectHandlers()
     connect(cmdScan, &QPushButton::clicked, this, &frmMain::cmdScan_Click);
     connect(cmdTraffic, &QPushButton::clicked, this, &frmMain::cmdTraffic_Click);
     connect(cmdWind, &QPushButton::clicked, this, &frmMain::cmdWind_Click);
+    // A port or line the operator changed is a row of the line monitor.
+    connect(Combo1, &QComboBox::activated, m_traffic, &TrafficFeed::noteLine);
+    connect(cmdCom, &QPushButton::clicked, m_traffic, &TrafficFeed::noteLine);
     connect(this, &frmMain::measurementDecoded, this,
             [this](int station, std::uint16_t first, std::optional<std::uint16_t> second) {
                 m_readings.record(station, first, second);
@@ -633,6 +637,7 @@ void frmMain::cmdTraffic_Click()
         m_trafficWindow = new frmTraffic(
             *m_traffic, [this](const QString& text, QMessageBox::Icon icon) { MsgBox(text, icon); },
             this);
+        connectFrameSending(*m_trafficWindow, *m_gate, *MSComm1);
     }
     m_trafficWindow->show();
     m_trafficWindow->raise();

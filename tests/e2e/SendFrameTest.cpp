@@ -43,7 +43,6 @@ protected:
         ASSERT_NE(monitor, nullptr);
         gate = window->findChild<QuietLineGate*>();
         ASSERT_NE(gate, nullptr);
-        connectFrameSending(*monitor, *gate, window->comm());
 
         QTest::mouseClick(monitor->findChild<QPushButton*>(QStringLiteral("cmdSendFrame")),
                           Qt::LeftButton);

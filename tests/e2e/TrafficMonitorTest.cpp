@@ -496,14 +496,6 @@ TEST_F(TrafficMonitor, AChangeOfPortOrLineIsAnEventRow)
 {
     startSensor();
     openMonitor();
-    // Where the window notes it: after the port list's and "保存设置"'s own
-    // handlers.
-    TrafficFeed& feed = window->traffic();
-    QObject::connect(control<QComboBox>("Combo1"), &QComboBox::activated, &feed,
-                     [&feed] { feed.noteLine(); });
-    QObject::connect(control<QPushButton>("cmdCom"), &QPushButton::clicked, &feed,
-                     [&feed] { feed.noteLine(); });
-
     pick("Combo1", 8); // COM9: nothing there
     pick("Combo1", 3);
     pick("Combo2", 3);
