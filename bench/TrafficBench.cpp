@@ -141,10 +141,10 @@ int main(int argc, char** argv)
 
     const long heapBefore = heapKb();
     const long rssBefore = rssKb();
-    MSComm& comm = window.comm();
+    serial::MSComm& comm = window.comm();
     const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
     // 50 ms polls, each answered after 8 ms: the times a real session has.
-    qint64 at = MSComm::steadyNowNs() - static_cast<qint64>(frames) * 25'000'000;
+    qint64 at = serial::MSComm::steadyNowNs() - static_cast<qint64>(frames) * 25'000'000;
     const auto fed = Clock::now();
     for (int n = 0; n < frames / 2; ++n) {
         emit comm.bytesSent(query, at);

@@ -28,7 +28,7 @@ const QString& folder()
     return path;
 }
 
-bool sameSettings(const CommSettings& a, const CommSettings& b)
+bool sameSettings(const serial::CommSettings& a, const serial::CommSettings& b)
 {
     return a.port == b.port && a.rate == b.rate;
 }
@@ -38,27 +38,27 @@ bool sameSettings(const CommSettings& a, const CommSettings& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const CommSettings parsed = parseCommSettings(content);
+    const serial::CommSettings parsed = serial::parseCommSettings(content);
     require(parsed.rate >= 0);
     if (parsed.port) {
         require(content.contains(','));
     }
 
     {
-        QFile file(commSetPath(folder()));
+        QFile file(serial::commSetPath(folder()));
         require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         require(file.write(content) == content.size());
     }
     // The start-up reads no further than a sane first line; one that does
     // not end early counts as damaged.
-    const CommSettings read = readCommSettings(folder());
+    const serial::CommSettings read = serial::readCommSettings(folder());
     const qsizetype lineEnd = content.indexOf('\n');
     const bool shortLine = lineEnd >= 0 ? lineEnd <= 256 : content.size() <= 256;
-    require(sameSettings(read, shortLine ? parsed : CommSettings{}));
+    require(sameSettings(read, shortLine ? parsed : serial::CommSettings{}));
 
     if (read.port && read.rate > 0) {
-        require(!writeCommSettings(folder(), *read.port, read.rate).has_value());
-        require(sameSettings(readCommSettings(folder()), read));
+        require(!serial::writeCommSettings(folder(), *read.port, read.rate).has_value());
+        require(sameSettings(serial::readCommSettings(folder()), read));
     }
     return 0;
 }

@@ -20,13 +20,13 @@ QString portDevice(const QString& port, const QString& programFolder)
     if (n < 1 || n > 255) {
         return {};
     }
-    return portLocation(n, programFolder);
+    return serial::portLocation(n, programFolder);
 }
 
-std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
-                                    const DeviceInventory& inventory)
+std::optional<serial::OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
+                                            const serial::DeviceInventory& inventory)
 {
-    if (auto failed = openExclusively(port, path, inventory)) {
+    if (auto failed = serial::openExclusively(port, path, inventory)) {
         return failed;
     }
     if (port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) &&
@@ -38,8 +38,8 @@ std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int 
         port.clear(QSerialPort::Input);
         return std::nullopt;
     }
-    OpenFailure failed{OpenFailure::Cause::Other, path,
-                       serialPortReason(port.error(), port.errorString())};
+    serial::OpenFailure failed{serial::OpenFailure::Cause::Other, path,
+                               serial::serialPortReason(port.error(), port.errorString())};
     port.clearError();
     port.close();
     return failed;

@@ -17,7 +17,8 @@ QString portDevice(const QString& port, const QString& programFolder);
 // Opens the device `path` leads to at `baud`, 8N1 without flow control, for
 // this program alone (see serial/ExclusiveOpen.h). When it fails, why, told
 // from the device as the window tells it (openFailureText gives the words).
-std::optional<OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
-                                    const DeviceInventory& inventory = systemInventory());
+std::optional<serial::OpenFailure>
+openLine(QSerialPort& port, const QString& path, int baud,
+         const serial::DeviceInventory& inventory = serial::systemInventory());
 
 } // namespace bus

@@ -44,8 +44,8 @@ void SerialPortLine::onError()
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
         // The port's own error cannot tell a read that found nothing from a
         // line that went away (see LineLoss.h): the line itself is asked.
-        const std::optional<int> gone =
-            lostLineReason(error, lineStateOf(m_port.handle(), devicePath(), systemInventory()));
+        const std::optional<int> gone = serial::lostLineReason(
+            error, serial::lineStateOf(m_port.handle(), devicePath(), serial::systemInventory()));
         m_port.clearError();
         if (!gone) {
             // The port stops reading after a resource error; a read of its
@@ -55,11 +55,11 @@ void SerialPortLine::onError()
                      static_cast<std::size_t>(bytes.size())});
             return;
         }
-        m_why = serialSystemReason(*gone).toStdString();
+        m_why = serial::serialSystemReason(*gone).toStdString();
         reportLoss();
         return;
     }
-    const QString why = serialPortReason(error, m_port.errorString());
+    const QString why = serial::serialPortReason(error, m_port.errorString());
     m_port.clearError();
     if (error == QSerialPort::WriteError) {
         m_why = why.toStdString();

@@ -29,7 +29,7 @@ Defaults commSetDefaults(std::string_view content)
 
 Defaults readCommSetDefaults(const QString& folder)
 {
-    const QString path = commSetPath(folder);
+    const QString path = serial::commSetPath(folder);
     // Opening a named pipe would wait for a writer for ever.
     if (!QFileInfo(path).isFile()) {
         return {};

@@ -76,8 +76,10 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     const QString device = bus::portDevice(port, programFolder);
     QSerialPort line;
     if (const auto error = bus::openLine(line, device.isEmpty() ? port : device, invocation.baud)) {
-        report.failure(
-            {"port_unavailable", {}, openFailureText(*error).toStdString(), kPortUnavailable});
+        report.failure({"port_unavailable",
+                        {},
+                        serial::openFailureText(*error).toStdString(),
+                        kPortUnavailable});
         return kPortUnavailable;
     }
 

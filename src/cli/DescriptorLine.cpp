@@ -119,7 +119,7 @@ void DescriptorLine::lose(int error)
 void DescriptorLine::reportLoss()
 {
     if (m_user != nullptr) {
-        m_user->lineLost(serialSystemReason(m_failure).toStdString());
+        m_user->lineLost(serial::serialSystemReason(m_failure).toStdString());
     }
 }
 

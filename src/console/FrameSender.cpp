@@ -10,7 +10,7 @@
 
 namespace console {
 
-FrameSender::FrameSender(QuietLineGate& gate, MSComm& comm, QObject* parent)
+FrameSender::FrameSender(QuietLineGate& gate, serial::MSComm& comm, QObject* parent)
     : QObject(parent), m_gate(&gate), m_comm(comm)
 {
     gate.setLineOverlay([this](const rtu::LineActivity& window) { return lineActivity(window); });
@@ -44,7 +44,7 @@ void FrameSender::transmit(const QByteArray& frame)
         return;
     }
     if (!m_comm.PortOpen()) {
-        const QString why = openFailureText(m_comm.openFailure());
+        const QString why = serial::openFailureText(m_comm.openFailure());
         emit refused(why.isEmpty() ? tr("串口未打开，报文未发送")
                                    : tr("串口未打开，报文未发送：%1").arg(why));
         return;
@@ -82,7 +82,7 @@ rtu::LineActivity FrameSender::lineActivity(const rtu::LineActivity& window) con
     return line;
 }
 
-void connectFrameSending(frmTraffic& monitor, QuietLineGate& gate, MSComm& comm)
+void connectFrameSending(frmTraffic& monitor, QuietLineGate& gate, serial::MSComm& comm)
 {
     auto* sender = new FrameSender(gate, comm, &monitor);
     QObject::connect(&monitor, &frmTraffic::frameWanted, sender, &FrameSender::send);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <optional>
 
+namespace serial {
 class MSComm;
+}
 
 namespace console {
 class QuietLineGate;
@@ -28,7 +30,7 @@ class FrameSender : public QObject
     Q_OBJECT
 
 public:
-    FrameSender(QuietLineGate& gate, MSComm& comm, QObject* parent = nullptr);
+    FrameSender(QuietLineGate& gate, serial::MSComm& comm, QObject* parent = nullptr);
     ~FrameSender() override;
 
     // Goes out once the line is quiet; `sent` or `refused` follows.
@@ -46,13 +48,13 @@ private:
     void transmit(const QByteArray& frame);
 
     QPointer<QuietLineGate> m_gate;
-    MSComm& m_comm;
+    serial::MSComm& m_comm;
     std::optional<std::chrono::steady_clock::time_point> m_sentAt;
 };
 
 // Gives the monitor's "发送帧…" the window's line: the one call to make where
 // the window builds its monitor, with the gate its requests run through and
 // its serial component.
-void connectFrameSending(frmTraffic& monitor, QuietLineGate& gate, MSComm& comm);
+void connectFrameSending(frmTraffic& monitor, QuietLineGate& gate, serial::MSComm& comm);
 
 } // namespace console

@@ -7,7 +7,8 @@
 
 namespace console {
 
-LineHandover::LineHandover(MSComm& comm, QTimer& poll, TrafficFeed& traffic, QObject* parent)
+LineHandover::LineHandover(serial::MSComm& comm, QTimer& poll, TrafficFeed& traffic,
+                           QObject* parent)
     : QObject(parent), m_comm(comm), m_poll(poll), m_traffic(traffic)
 {
 }
@@ -21,7 +22,7 @@ void LineHandover::lend(const QString& borrower)
     m_pollingBefore = m_poll.isActive();
     m_poll.stop();
     m_comm.releaseLine();
-    m_traffic.addNote(MSComm::steadyNowNs(), tr("线路交给“%1”").arg(borrower));
+    m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("线路交给“%1”").arg(borrower));
 }
 
 void LineHandover::takeBack()
@@ -30,7 +31,7 @@ void LineHandover::takeBack()
         return;
     }
     // Noted first: a line found gone as it comes back is lost after that.
-    m_traffic.addNote(MSComm::steadyNowNs(), tr("“%1”交还线路").arg(m_borrower));
+    m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("“%1”交还线路").arg(m_borrower));
     m_borrower.clear();
     const bool reopened = m_comm.reclaimLine();
     emit takenBack(reopened);

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+namespace serial {
 class MSComm;
+}
 class QTimer;
 
 namespace console {
@@ -22,7 +24,8 @@ class LineHandover : public QObject
 
 public:
     // `poll` is the window's poll timer.
-    LineHandover(MSComm& comm, QTimer& poll, TrafficFeed& traffic, QObject* parent = nullptr);
+    LineHandover(serial::MSComm& comm, QTimer& poll, TrafficFeed& traffic,
+                 QObject* parent = nullptr);
 
     // `borrower` names the window in the line monitor ("搜索设备"). Does
     // nothing while the line is lent already.
@@ -37,7 +40,7 @@ signals:
     void takenBack(bool reopened);
 
 private:
-    MSComm& m_comm;
+    serial::MSComm& m_comm;
     QTimer& m_poll;
     TrafficFeed& m_traffic;
     QString m_borrower;

@@ -15,7 +15,7 @@ QString timeOfDay(const QDateTime& at)
 
 } // namespace
 
-LineHistory::LineHistory(const MSComm& comm, TrafficFeed& traffic, QObject* parent)
+LineHistory::LineHistory(const serial::MSComm& comm, TrafficFeed& traffic, QObject* parent)
     : QObject(parent), m_comm(comm), m_traffic(traffic)
 {
 }
@@ -26,21 +26,21 @@ void LineHistory::lost(const QString& why)
     m_lostWhy = why;
     m_regainedAt = QDateTime();
     emit changed();
-    m_traffic.addNote(MSComm::steadyNowNs(), tr("线路中断：%1").arg(why));
+    m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("线路中断：%1").arg(why));
 }
 
 void LineHistory::regained()
 {
     m_regainedAt = QDateTime::currentDateTime();
     emit changed();
-    m_traffic.addNote(MSComm::steadyNowNs(), tr("线路恢复，已按原设置重新打开"));
+    m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("线路恢复，已按原设置重新打开"));
 }
 
 void LineHistory::appeared()
 {
     m_appearedAt = QDateTime::currentDateTime();
     emit changed();
-    m_traffic.addNote(MSComm::steadyNowNs(), tr("设备已接上，串口已打开"));
+    m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("设备已接上，串口已打开"));
 }
 
 QString LineHistory::whyNotOpen() const
@@ -49,14 +49,14 @@ QString LineHistory::whyNotOpen() const
         return {};
     }
     if (m_comm.watchingForMissingDevice()) {
-        return openFailureText(m_comm.openFailure()) + QLatin1Char('\n') +
+        return serial::openFailureText(m_comm.openFailure()) + QLatin1Char('\n') +
                tr("设备接上后自动打开。");
     }
     if (m_comm.watchingForLine()) {
         return tr("线路于 %1 断开（系统报告：%2），设备回来后自动重新打开。")
             .arg(timeOfDay(m_lostAt), m_lostWhy);
     }
-    return openFailureText(m_comm.openFailure());
+    return serial::openFailureText(m_comm.openFailure());
 }
 
 QStringList LineHistory::history() const

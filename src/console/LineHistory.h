@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 
+namespace serial {
 class MSComm;
+}
 
 namespace console {
 
@@ -19,7 +21,7 @@ class LineHistory : public QObject
     Q_OBJECT
 
 public:
-    LineHistory(const MSComm& comm, TrafficFeed& traffic, QObject* parent = nullptr);
+    LineHistory(const serial::MSComm& comm, TrafficFeed& traffic, QObject* parent = nullptr);
 
     // The serial component reports these.
     void lost(const QString& why);
@@ -41,7 +43,7 @@ signals:
 private:
     QStringList history() const;
 
-    const MSComm& m_comm;
+    const serial::MSComm& m_comm;
     TrafficFeed& m_traffic;
     QDateTime m_lostAt;
     QString m_lostWhy;

@@ -6,7 +6,7 @@
 
 namespace console {
 
-LineRecovery::LineRecovery(LinkState& state, const MSComm& comm, MessageBoxes& boxes,
+LineRecovery::LineRecovery(LinkState& state, const serial::MSComm& comm, MessageBoxes& boxes,
                            QObject* parent)
     : QObject(parent), m_state(state), m_comm(comm), m_boxes(boxes)
 {

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+namespace serial {
 class MSComm;
+}
 
 namespace console {
 
@@ -22,7 +24,7 @@ class LineRecovery : public QObject
     Q_OBJECT
 
 public:
-    LineRecovery(LinkState& state, const MSComm& comm, MessageBoxes& boxes,
+    LineRecovery(LinkState& state, const serial::MSComm& comm, MessageBoxes& boxes,
                  QObject* parent = nullptr);
 
     // The serial component reports these.
@@ -38,7 +40,7 @@ private:
     void afterLineBoxes();
 
     LinkState& m_state;
-    const MSComm& m_comm;
+    const serial::MSComm& m_comm;
     MessageBoxes& m_boxes;
     bool m_readyWhenLost = false;
     bool m_readyAfterBoxes = false;

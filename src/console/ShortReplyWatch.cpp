@@ -8,18 +8,19 @@
 
 namespace console {
 
-ShortReplyWatch::ShortReplyWatch(MSComm& comm, QObject* parent) : QObject(parent), m_comm(comm)
+ShortReplyWatch::ShortReplyWatch(serial::MSComm& comm, QObject* parent)
+    : QObject(parent), m_comm(comm)
 {
     m_silence.setSingleShot(true);
     m_silence.setTimerType(Qt::PreciseTimer);
     connect(&m_silence, &QTimer::timeout, this, &ShortReplyWatch::look);
-    connect(&m_comm, &MSComm::bytesSent, this, [this] { m_awaitingReply = true; });
-    connect(&m_comm, &MSComm::OnComm, this, [this] {
-        if (m_comm.CommEvent() == CommEvents::Receive) {
+    connect(&m_comm, &serial::MSComm::bytesSent, this, [this] { m_awaitingReply = true; });
+    connect(&m_comm, &serial::MSComm::OnComm, this, [this] {
+        if (m_comm.CommEvent() == serial::CommEvents::Receive) {
             m_awaitingReply = false;
         }
     });
-    connect(&m_comm, &MSComm::bytesReceived, this, &ShortReplyWatch::watch);
+    connect(&m_comm, &serial::MSComm::bytesReceived, this, &ShortReplyWatch::watch);
 }
 
 bool ShortReplyWatch::shortOfThreshold() const

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QTimer>
 
+namespace serial {
 class MSComm;
+}
 
 namespace console {
 
@@ -19,7 +21,7 @@ class ShortReplyWatch : public QObject
     Q_OBJECT
 
 public:
-    explicit ShortReplyWatch(MSComm& comm, QObject* parent = nullptr);
+    explicit ShortReplyWatch(serial::MSComm& comm, QObject* parent = nullptr);
 
 signals:
     // The bytes of the reply cut short, left in the component's buffer.
@@ -30,7 +32,7 @@ private:
     void watch();
     void look();
 
-    MSComm& m_comm;
+    serial::MSComm& m_comm;
     QTimer m_silence;
     // A request went out and no receive event has come for it yet.
     bool m_awaitingReply = false;

@@ -41,7 +41,7 @@ std::optional<QString> StationProbe::open(const QString& location, int baud)
     close();
     auto port = std::make_unique<QSerialPort>();
     if (const auto failed = bus::openLine(*port, location, baud)) {
-        return openFailureText(*failed);
+        return serial::openFailureText(*failed);
     }
     m_engine->baud = baud;
     m_engine->location = location;
@@ -92,7 +92,7 @@ void StationProbe::ask(int station, int timeoutMs)
         case bus::Outcome::PortFailed: {
             // A pulled adapter leaves the port reporting whatever it last
             // saw; that its path leads nowhere now is what tells.
-            const QString why = systemInventory().exists(m_engine->location)
+            const QString why = serial::systemInventory().exists(m_engine->location)
                                     ? systemTextInWords(result.portError)
                                     : QString::fromStdString(util::systemReason(ENXIO));
             close();

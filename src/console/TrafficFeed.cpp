@@ -20,14 +20,15 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& bytes)
 
 } // namespace
 
-TrafficFeed::TrafficFeed(MSComm& comm, QObject* parent) : QObject(parent), m_comm(comm)
+TrafficFeed::TrafficFeed(serial::MSComm& comm, QObject* parent) : QObject(parent), m_comm(comm)
 {
-    m_log.setEpochOffsetNs(QDateTime::currentMSecsSinceEpoch() * 1'000'000 - MSComm::steadyNowNs());
+    m_log.setEpochOffsetNs(QDateTime::currentMSecsSinceEpoch() * 1'000'000 -
+                           serial::MSComm::steadyNowNs());
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &TrafficFeed::onDeadline);
-    connect(&comm, &MSComm::bytesSent, this, &TrafficFeed::onSent);
-    connect(&comm, &MSComm::bytesReceived, this, &TrafficFeed::onReceived);
+    connect(&comm, &serial::MSComm::bytesSent, this, &TrafficFeed::onSent);
+    connect(&comm, &serial::MSComm::bytesReceived, this, &TrafficFeed::onReceived);
 }
 
 void TrafficFeed::followRate()
@@ -81,7 +82,7 @@ void TrafficFeed::addFrame(const bus::Traffic& frame)
 void TrafficFeed::onDeadline()
 {
     const std::uint64_t endBefore = m_log.endSeq();
-    m_log.poll(MSComm::steadyNowNs());
+    m_log.poll(serial::MSComm::steadyNowNs());
     afterChange(endBefore);
 }
 
@@ -98,12 +99,12 @@ void TrafficFeed::noteLine()
     QString text;
     if (m_comm.PortOpen()) {
         text = tr("%1已打开").arg(line);
-    } else if (const QString why = openFailureText(m_comm.openFailure()); !why.isEmpty()) {
+    } else if (const QString why = serial::openFailureText(m_comm.openFailure()); !why.isEmpty()) {
         text = tr("%1未能打开：%2").arg(line, why);
     } else {
         text = tr("%1未打开").arg(line);
     }
-    addNote(MSComm::steadyNowNs(), text);
+    addNote(serial::MSComm::steadyNowNs(), text);
 }
 
 void TrafficFeed::clear()
@@ -120,7 +121,7 @@ void TrafficFeed::setPaused(bool paused)
 void TrafficFeed::afterChange(std::uint64_t endBefore)
 {
     if (const auto deadline = m_log.deadlineNs()) {
-        const qint64 waitNs = *deadline - MSComm::steadyNowNs();
+        const qint64 waitNs = *deadline - serial::MSComm::steadyNowNs();
         // Rounded up: a timer that fires early finds the frame still open.
         m_deadline.start(static_cast<int>(std::max<qint64>(0, (waitNs + 999'999) / 1'000'000)));
     } else if (m_deadline.isActive()) {

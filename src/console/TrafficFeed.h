@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QTimer>
 
+namespace serial {
 class MSComm;
+}
 
 namespace bus {
 struct Traffic;
@@ -23,7 +25,7 @@ class TrafficFeed : public QObject
     Q_OBJECT
 
 public:
-    explicit TrafficFeed(MSComm& comm, QObject* parent = nullptr);
+    explicit TrafficFeed(serial::MSComm& comm, QObject* parent = nullptr);
 
     traffic::TrafficLog& log() { return m_log; }
     const traffic::TrafficLog& log() const { return m_log; }
@@ -53,7 +55,7 @@ private:
     void followRate();
     void afterChange(std::uint64_t endBefore);
 
-    MSComm& m_comm;
+    serial::MSComm& m_comm;
     traffic::TrafficLog m_log;
     QTimer m_deadline;
 };

@@ -32,7 +32,8 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& bytes, qsizetype count)
 
 } // namespace
 
-WriteConfirmation::WriteConfirmation(MSComm& comm, QObject* parent) : QObject(parent), m_comm(comm)
+WriteConfirmation::WriteConfirmation(serial::MSComm& comm, QObject* parent)
+    : QObject(parent), m_comm(comm)
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { end(Unconfirmed); });
@@ -49,9 +50,9 @@ void WriteConfirmation::expect(const rtu::RequestFrame& sent, const QString& com
     m_onFailure = std::move(onFailure);
     m_reply.clear();
     m_waiting = true;
-    m_onReceived = connect(&m_comm, &MSComm::bytesReceived, this,
+    m_onReceived = connect(&m_comm, &serial::MSComm::bytesReceived, this,
                            [this](const QByteArray& bytes) { received(bytes); });
-    m_onSent = connect(&m_comm, &MSComm::bytesSent, this, [this] { end(Unconfirmed); });
+    m_onSent = connect(&m_comm, &serial::MSComm::bytesSent, this, [this] { end(Unconfirmed); });
     m_timeout.start(kTimeout);
 }
 

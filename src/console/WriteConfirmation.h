@@ -11,7 +11,9 @@
 #include <chrono>
 #include <vector>
 
+namespace serial {
 class MSComm;
+}
 class QLineEdit;
 
 namespace console {
@@ -35,7 +37,7 @@ public:
     // that an operator is not kept waiting for the verdict.
     static constexpr std::chrono::milliseconds kTimeout{1000};
 
-    explicit WriteConfirmation(MSComm& comm, QObject* parent = nullptr);
+    explicit WriteConfirmation(serial::MSComm& comm, QObject* parent = nullptr);
 
     // A box and the text a failure puts back into it.
     struct Restore
@@ -66,7 +68,7 @@ private:
     void received(const QByteArray& bytes);
     void end(int verdict);
 
-    MSComm& m_comm;
+    serial::MSComm& m_comm;
     QTimer m_timeout;
     QMetaObject::Connection m_onReceived;
     QMetaObject::Connection m_onSent;

@@ -63,7 +63,7 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
 {
     build(this);
 
-    MSComm1 = named(new MSComm(this), QStringLiteral("MSComm1"));
+    MSComm1 = named(new serial::MSComm(this), QStringLiteral("MSComm1"));
     MSComm1->setPortFolder(m_folder);
     Timer2 = named(new QTimer(this), QStringLiteral("Timer2"));
     // Polls keep their cadence: the timer fires every interval, whatever the
@@ -106,7 +106,7 @@ void frmMain::connectHandlers()
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
     connect(Timer2, &QTimer::timeout, this, request(std::mem_fn(&frmMain::Timer2_Timer), true));
-    connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
+    connect(MSComm1, &serial::MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
     connect(cmdREAD4, &QPushButton::clicked, this,
             request([](frmMain* window) { window->cmdREAD_Click(ParamRow); }));
     connect(cmdSet4, &QPushButton::clicked, this,
@@ -117,12 +117,12 @@ void frmMain::connectHandlers()
             request(std::mem_fn(&frmMain::cmdChangeID_Click)));
 
     // The line's history and recovery after a pulled cable.
-    connect(MSComm1, &MSComm::lineLost, m_history, &LineHistory::lost);
-    connect(MSComm1, &MSComm::lineLost, m_recovery, &LineRecovery::lost);
-    connect(MSComm1, &MSComm::lineRegained, m_history, &LineHistory::regained);
-    connect(MSComm1, &MSComm::lineRegained, m_recovery, &LineRecovery::regained);
-    connect(MSComm1, &MSComm::lineAppeared, m_history, &LineHistory::appeared);
-    connect(MSComm1, &MSComm::lineAppeared, m_recovery, &LineRecovery::appeared);
+    connect(MSComm1, &serial::MSComm::lineLost, m_history, &LineHistory::lost);
+    connect(MSComm1, &serial::MSComm::lineLost, m_recovery, &LineRecovery::lost);
+    connect(MSComm1, &serial::MSComm::lineRegained, m_history, &LineHistory::regained);
+    connect(MSComm1, &serial::MSComm::lineRegained, m_recovery, &LineRecovery::regained);
+    connect(MSComm1, &serial::MSComm::lineAppeared, m_history, &LineHistory::appeared);
+    connect(MSComm1, &serial::MSComm::lineAppeared, m_recovery, &LineRecovery::appeared);
     connect(m_history, &LineHistory::changed, this, &frmMain::describeLine);
     connect(Combo1, &PortList::aboutToShowPopup, this, &frmMain::describePortEntries);
 
@@ -186,7 +186,7 @@ void frmMain::connectHandlers()
 
 void frmMain::Form_Load()
 {
-    const CommSettings file = readCommSettings(m_folder);
+    const serial::CommSettings file = serial::readCommSettings(m_folder);
     m_state.CommNum = file.port.value_or(0);
     m_state.CommRate = file.rate;
     txtStationID->setText(QStringLiteral("1"));
@@ -275,7 +275,7 @@ void frmMain::cmdCom_Click()
     describeLine();
     OpenOnComm();
     m_state.CommReady = true;
-    if (const auto error = writeCommSettings(m_folder, m_state.CommNum, m_state.CommRate)) {
+    if (const auto error = serial::writeCommSettings(m_folder, m_state.CommNum, m_state.CommRate)) {
         MsgBox(MessageTexts::notSaved.arg(*error), QMessageBox::Warning, MessageTexts::systemInfo);
         return;
     }
@@ -440,7 +440,7 @@ void frmMain::MSComm1_OnComm()
     // Every event counts, whatever its kind.
     ++m_state.ErrCount;
     showCount(lblErrCounter, m_state.ErrCount);
-    if (MSComm1->CommEvent() != CommEvents::Receive) {
+    if (MSComm1->CommEvent() != serial::CommEvents::Receive) {
         return;
     }
     // Taking the input and discarding whatever else arrived re-arms the port
@@ -587,9 +587,9 @@ void frmMain::updateTimerTip()
 
 void frmMain::describePortEntries()
 {
-    const auto ports = describePorts(Combo1->count(), m_folder, MSComm1->deviceInventory());
-    for (const PortFacts& facts : ports) {
-        const QString tip = portTooltip(facts);
+    const auto ports = serial::describePorts(Combo1->count(), m_folder, MSComm1->deviceInventory());
+    for (const serial::PortFacts& facts : ports) {
+        const QString tip = serial::portTooltip(facts);
         Combo1->setItemData(facts.number - 1, tip, Qt::ToolTipRole);
         Combo1->setItemData(facts.number - 1, tip, Qt::AccessibleDescriptionRole);
     }
@@ -623,8 +623,9 @@ void frmMain::cmdScan_Click()
             txtSetID[0]->setText(QString::number(station));
         });
     }
-    m_scan->setLine(Combo1->currentIndex() < 0 ? QString()
-                                               : portLocation(MSComm1->CommPort(), m_folder),
+    m_scan->setLine(Combo1->currentIndex() < 0
+                        ? QString()
+                        : serial::portLocation(MSComm1->CommPort(), m_folder),
                     m_state.CommRate);
     m_scan->show();
     m_scan->raise();

@@ -19,7 +19,9 @@ namespace rtu {
 struct DecodedReply;
 }
 
+namespace serial {
 class MSComm;
+}
 class QLabel;
 class QTimer;
 
@@ -61,7 +63,7 @@ public:
     ~frmMain() override;
 
     const LinkState& linkState() const { return m_state; }
-    MSComm& comm() { return *MSComm1; }
+    serial::MSComm& comm() { return *MSComm1; }
     const QString& programFolder() const { return m_folder; }
     // objectName of the lamp currently in front.
     QString frontLamp() const;
@@ -135,7 +137,7 @@ private:
     bool m_replyTaken = false;
     bool m_tickRunning = false;
 
-    MSComm* MSComm1 = nullptr;
+    serial::MSComm* MSComm1 = nullptr;
     QTimer* Timer2 = nullptr;
 
     MessageBoxes* m_boxes = nullptr;

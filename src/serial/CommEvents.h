@@ -1,5 +1,7 @@
 #pragma once
 
+namespace serial {
+
 // Values of MSComm::CommEvent(). Only Receive carries data; everything else
 // reports a line condition or an error.
 namespace CommEvents {
@@ -13,3 +15,5 @@ constexpr int TxFull = 1010;
 // closed); the port is closed by then.
 constexpr int DeviceLost = 1100;
 } // namespace CommEvents
+
+} // namespace serial

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace serial {
+
 namespace {
 
 // No sane comm.set is longer than a line; a huge or binary file is not read
@@ -92,3 +94,5 @@ std::optional<QString> writeCommSettings(const QString& folder, int port, int ra
     }
     return std::nullopt;
 }
+
+} // namespace serial

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace serial {
+
 // comm.set: one line "port,rate" ended by CR LF, in the program's folder.
 struct CommSettings
 {
@@ -27,3 +29,5 @@ CommSettings readCommSettings(const QString& folder);
 // stays as it was until the new one is on the disk. Returns the system's
 // reason, in the window's language, when the file could not be written.
 std::optional<QString> writeCommSettings(const QString& folder, int port, int rate);
+
+} // namespace serial

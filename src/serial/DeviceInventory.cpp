@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+namespace serial {
+
 namespace {
 
 #ifdef Q_OS_WIN
@@ -65,3 +67,5 @@ DeviceInventory systemInventory()
 #endif
     return inventory;
 }
+
+} // namespace serial

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace serial {
+
 // What the system knows of a USB serial adapter (from QSerialPortInfo).
 struct UsbFacts
 {
@@ -39,3 +41,5 @@ struct DeviceInventory
 // when the system lists that port, it is never a link, and whether it may be
 // opened is only known by opening it (accessible is always true there).
 DeviceInventory systemInventory();
+
+} // namespace serial

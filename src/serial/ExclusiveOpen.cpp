@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+namespace serial {
+
 namespace {
 
 #ifdef Q_OS_UNIX
@@ -161,3 +163,5 @@ std::optional<OpenFailure> openExclusively(QSerialPort& port, const QString& pat
 #endif
     return std::nullopt;
 }
+
+} // namespace serial

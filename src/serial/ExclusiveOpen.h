@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace serial {
+
 // One master per device. A port is opened by the device its path leads to
 // (every link followed), so Qt Serial Port's lock file, which is named after
 // the path opened, names the device whatever link reached it; and, on POSIX,
@@ -26,3 +28,5 @@ QString devicePathOf(const QString& path);
 // master holds is Cause::Busy, with who holds it where a lock file says.
 std::optional<OpenFailure> openExclusively(QSerialPort& port, const QString& path,
                                            const DeviceInventory& inventory);
+
+} // namespace serial

@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #endif
 
+namespace serial {
+
 LineState lineStateOf(qintptr handle, const QString& path, const DeviceInventory& inventory)
 {
     LineState state;
@@ -56,3 +58,5 @@ std::optional<int> lostLineReason(QSerialPort::SerialPortError error, const Line
     }
     return std::nullopt;
 }
+
+} // namespace serial

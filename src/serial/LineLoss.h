@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace serial {
+
 // Whether an open line whose port reported a read or resource error is really
 // gone. The port's own error cannot say: after a read that found nothing (the
 // input emptied between its readable notice and its read) it reports whatever
@@ -32,3 +34,5 @@ LineState lineStateOf(qintptr handle, const QString& path, const DeviceInventory
 // the handle could not be asked, a resource error means the device went away,
 // as Qt reports a removed device there.
 std::optional<int> lostLineReason(QSerialPort::SerialPortError error, const LineState& state);
+
+} // namespace serial

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+namespace serial {
+
 QString lockHolder(const QString& device)
 {
 #ifdef Q_OS_UNIX
@@ -42,3 +44,5 @@ QString lockHolder(const QString& device)
 #endif
     return {};
 }
+
+} // namespace serial

@@ -18,6 +18,8 @@
 
 #include <chrono>
 
+namespace serial {
+
 namespace {
 
 // How often a vanished line is looked for: a replugged adapter is back within
@@ -481,3 +483,5 @@ int MSComm::baudRate() const
 {
     return m_baud;
 }
+
+} // namespace serial

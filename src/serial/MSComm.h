@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace serial {
+
 // The window's serial port component. Its properties keep the names the
 // window's handlers have always used (CommPort, Settings, PortOpen,
 // RThreshold, Input, Output, ...); each is a getter and, where the handlers
@@ -203,3 +205,5 @@ private:
     std::chrono::steady_clock::time_point m_lastSentAt{};
     bool m_overflowRaised = false;
 };
+
+} // namespace serial

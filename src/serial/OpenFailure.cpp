@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+namespace serial {
+
 OpenFailure classifyOpenFailure(const QString& path, QSerialPort::SerialPortError error,
                                 const QString& systemText, const DeviceInventory& inventory)
 {
@@ -42,3 +44,5 @@ QString openFailureText(const OpenFailure& failure)
     }
     return QStringLiteral("打开 %1 出错：%2").arg(failure.path, failure.systemText);
 }
+
+} // namespace serial

@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QString>
 
+namespace serial {
+
 // Why a port did not open, in the terms an operator can act on.
 struct OpenFailure
 {
@@ -33,3 +35,5 @@ OpenFailure classifyOpenFailure(const QString& path, QSerialPort::SerialPortErro
 
 // The reason in the operator's words; empty for Cause::None.
 QString openFailureText(const OpenFailure& failure);
+
+} // namespace serial

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace serial {
+
 std::vector<PortFacts> describePorts(int count, const QString& folder,
                                      const DeviceInventory& inventory)
 {
@@ -67,3 +69,5 @@ QString portTooltip(const PortFacts& facts)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+} // namespace serial

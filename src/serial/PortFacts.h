@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace serial {
+
 // Where one entry of the port list leads, as far as the machine can tell.
 struct PortFacts
 {
@@ -27,3 +29,5 @@ std::vector<PortFacts> describePorts(int count, const QString& folder,
 // The entry's tooltip: what opening it opens, whether the device is there, and
 // for a USB adapter what the system knows of it (marked 已连接).
 QString portTooltip(const PortFacts& facts);
+
+} // namespace serial

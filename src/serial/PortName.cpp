@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace serial {
+
 QString portLocation(int n, const QString& folder)
 {
     const QString name = QStringLiteral("COM%1").arg(n);
@@ -19,3 +21,5 @@ QString portLocation(int n, const QString& folder)
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
 #endif
 }
+
+} // namespace serial

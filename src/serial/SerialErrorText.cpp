@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace serial {
+
 namespace {
 
 QString translated(const char* text)
@@ -103,3 +105,5 @@ QString serialPortReason(QSerialPort::SerialPortError error, const QString& port
     return translated(QT_TRANSLATE_NOOP("SerialPort", "串口出错（错误代码 %1）"))
         .arg(static_cast<int>(error));
 }
+
+} // namespace serial

@@ -3,6 +3,8 @@
 #include <QSerialPort>
 #include <QString>
 
+namespace serial {
+
 // Every word the system or Qt Serial Port has for a serial line's trouble,
 // in the window's language: the one place that turns them into what the
 // operator reads. Nothing comes out in English, nor as an unknown error.
@@ -15,3 +17,5 @@ QString serialSystemReason(int errorNumber);
 // What Qt Serial Port reported (its error and its text): the errno behind
 // the text when the text is the system's, else the error's meaning.
 QString serialPortReason(QSerialPort::SerialPortError error, const QString& portText);
+
+} // namespace serial

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Cause = OpenFailure::Cause;
+using Cause = serial::OpenFailure::Cause;
 
 TEST(LineOpening, NamesPortsByTheWindowsRule)
 {
@@ -46,7 +46,7 @@ TEST(LineOpening, SaysWhyALineWouldNotOpen)
     const auto busy = bus::openLine(port, link, 9600);
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->cause, Cause::Busy);
-    EXPECT_TRUE(openFailureText(*busy).contains("占用"));
+    EXPECT_TRUE(serial::openFailureText(*busy).contains("占用"));
 }
 
 // Whatever waited in the input when the line was opened (a reply to a

@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         CommOnPty::SetUp();
-        QObject::connect(&comm, &MSComm::lineLost, &history, &LineHistory::lost);
-        QObject::connect(&comm, &MSComm::lineRegained, &history, &LineHistory::regained);
+        QObject::connect(&comm, &serial::MSComm::lineLost, &history, &LineHistory::lost);
+        QObject::connect(&comm, &serial::MSComm::lineRegained, &history, &LineHistory::regained);
     }
 
     std::vector<std::string> notes() const
@@ -41,11 +41,12 @@ protected:
 
 TEST_F(LineHistoryTest, SaysWhyThePortDidNotOpenAndNothingWhileItIsOpen)
 {
-    QObject::connect(&comm, &MSComm::lineAppeared, &history, &LineHistory::appeared);
+    QObject::connect(&comm, &serial::MSComm::lineAppeared, &history, &LineHistory::appeared);
     QFile::remove(QString::fromStdString(line.linkPath()));
     EXPECT_FALSE(comm.setPortOpen(true));
     ASSERT_TRUE(comm.watchingForMissingDevice());
-    EXPECT_EQ(history.whyNotOpen(), openFailureText(comm.openFailure()) + "\n设备接上后自动打开。");
+    EXPECT_EQ(history.whyNotOpen(),
+              serial::openFailureText(comm.openFailure()) + "\n设备接上后自动打开。");
     EXPECT_TRUE(history.whyNotOpen().contains("设备不存在")) << history.whyNotOpen().toStdString();
     EXPECT_EQ(history.redLampTip(), MessageTexts::lampTip + "\n" + history.whyNotOpen());
     EXPECT_EQ(history.lampTip(), MessageTexts::lampTip) << "nothing has happened to the line";
@@ -61,13 +62,13 @@ TEST_F(LineHistoryTest, SaysWhyThePortDidNotOpenAndNothingWhileItIsOpen)
 
     // A port that is busy is not waited for: the failure says why.
     comm.setPortOpen(false);
-    MSComm holder;
+    serial::MSComm holder;
     holder.setPortFolder(folder.path());
     ASSERT_TRUE(holder.setCommPort(7));
     ASSERT_TRUE(holder.setPortOpen(true));
     EXPECT_FALSE(comm.setPortOpen(true));
     EXPECT_FALSE(comm.watchingForLine());
-    EXPECT_EQ(history.whyNotOpen(), openFailureText(comm.openFailure()));
+    EXPECT_EQ(history.whyNotOpen(), serial::openFailureText(comm.openFailure()));
 }
 
 TEST_F(LineHistoryTest, KeepsTheLossAndTheReturnInTheTipsAndTheMonitor)

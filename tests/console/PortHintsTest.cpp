@@ -63,7 +63,7 @@ TEST_F(WindowTest, OpeningThePortListDescribesEachEntry)
 struct FailureCase
 {
     const char* name;
-    OpenFailure::Cause cause;
+    serial::OpenFailure::Cause cause;
     const char* says;
 };
 
@@ -83,19 +83,19 @@ TEST_P(PortNotOpened, TheReasonIsInTheDetailAndOnTheRedLamp)
     const FailureCase& c = GetParam();
     writeCommSet("4,9600\r\n");
     const QString com4 = QDir(folder.path()).filePath("COM4");
-    std::unique_ptr<MSComm> holder;
+    std::unique_ptr<serial::MSComm> holder;
     switch (c.cause) {
-    case OpenFailure::Cause::NoDevice:
+    case serial::OpenFailure::Cause::NoDevice:
         ASSERT_TRUE(QFile::link("/dev/serial/by-id/usb-none-if00-port0", com4));
         break;
-    case OpenFailure::Cause::Busy:
+    case serial::OpenFailure::Cause::Busy:
         linkPort(4);
-        holder = std::make_unique<MSComm>();
+        holder = std::make_unique<serial::MSComm>();
         holder->setPortFolder(folder.path());
         holder->setCommPort(4);
         ASSERT_TRUE(holder->setPortOpen(true));
         break;
-    case OpenFailure::Cause::PermissionDenied:
+    case serial::OpenFailure::Cause::PermissionDenied:
         if (::geteuid() == 0) {
             GTEST_SKIP() << "root opens a device without permissions; "
                             "OpenFailureOnMachine.DeviceWithoutPermission opens it as nobody";
@@ -108,10 +108,10 @@ TEST_P(PortNotOpened, TheReasonIsInTheDetailAndOnTheRedLamp)
     openWindow();
     ASSERT_FALSE(window->comm().PortOpen());
     EXPECT_EQ(window->comm().openFailure().cause, c.cause);
-    const QString reason = openFailureText(window->comm().openFailure());
+    const QString reason = serial::openFailureText(window->comm().openFailure());
     EXPECT_TRUE(reason.contains(QString::fromUtf8(c.says))) << reason.toStdString();
     // Only a device that does not exist is waited for.
-    const bool awaited = c.cause == OpenFailure::Cause::NoDevice;
+    const bool awaited = c.cause == serial::OpenFailure::Cause::NoDevice;
     EXPECT_EQ(window->comm().watchingForLine(), awaited);
     const QString said = awaited ? reason + "\n设备接上后自动打开。" : reason;
     EXPECT_EQ(control<QLabel>("imgNotConnected")->toolTip(), MessageTexts::lampTip + "\n" + said);
@@ -123,7 +123,7 @@ TEST_P(PortNotOpened, TheReasonIsInTheDetailAndOnTheRedLamp)
     EXPECT_EQ(window->frontLamp(), "imgNotConnected");
 
     holder.reset();
-    if (c.cause == OpenFailure::Cause::Busy) {
+    if (c.cause == serial::OpenFailure::Cause::Busy) {
         pick("Combo1", 3);
         EXPECT_TRUE(window->comm().PortOpen()) << "free again";
         EXPECT_EQ(control<QLabel>("imgNotConnected")->toolTip(), MessageTexts::lampTip);
@@ -132,9 +132,9 @@ TEST_P(PortNotOpened, TheReasonIsInTheDetailAndOnTheRedLamp)
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, PortNotOpened,
-    ::testing::Values(FailureCase{"NoDevice", OpenFailure::Cause::NoDevice, "设备不存在"},
-                      FailureCase{"Busy", OpenFailure::Cause::Busy, "正被其他程序占用"},
-                      FailureCase{"PermissionDenied", OpenFailure::Cause::PermissionDenied,
+    ::testing::Values(FailureCase{"NoDevice", serial::OpenFailure::Cause::NoDevice, "设备不存在"},
+                      FailureCase{"Busy", serial::OpenFailure::Cause::Busy, "正被其他程序占用"},
+                      FailureCase{"PermissionDenied", serial::OpenFailure::Cause::PermissionDenied,
                                   "dialout"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -30,7 +30,7 @@ protected:
         // Connected after the window's own handler: the tooltip starts with
         // why the reply just handled was refused, or with its meaning when it
         // was taken.
-        QObject::connect(&window->comm(), &MSComm::OnComm, [this] {
+        QObject::connect(&window->comm(), &serial::MSComm::OnComm, [this] {
             if (window->comm().CommEvent() == 2) {
                 (control<QPlainTextEdit>("txtState")->toolTip().startsWith(QStringLiteral("应答："))
                      ? taken

@@ -102,10 +102,10 @@ protected:
     void exchange(int count,
                   const QByteArray& reply = QByteArray("\x01\x03\x02\x07\x08\xBB\xB2", 7))
     {
-        MSComm& comm = window->comm();
+        serial::MSComm& comm = window->comm();
         const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
         if (at == 0) {
-            at = MSComm::steadyNowNs() - 10'000'000'000LL;
+            at = serial::MSComm::steadyNowNs() - 10'000'000'000LL;
         }
         for (int i = 0; i < count; ++i) {
             emit comm.bytesSent(query, at);
@@ -300,7 +300,7 @@ TEST_F(TrafficMonitor, SavedCsvReadsBackAsTheRowsShown)
         click("comDoOnce");
         ASSERT_TRUE(waitFor([&] { return rowCount() == static_cast<int>(2 * n); }));
     }
-    window->traffic().addNote(MSComm::steadyNowNs(), QStringLiteral("线路断开, \"COM4\""));
+    window->traffic().addNote(serial::MSComm::steadyNowNs(), QStringLiteral("线路断开, \"COM4\""));
     monitor->syncNow();
     ASSERT_EQ(rowCount(), 7);
 

@@ -49,7 +49,7 @@ public:
         }
         // Connected after the window's own handler, so this sees the buffer
         // as the handler left it: full when the event was an overflow.
-        m_connections.push_back(QObject::connect(&window.comm(), &MSComm::OnComm, [this] {
+        m_connections.push_back(QObject::connect(&window.comm(), &serial::MSComm::OnComm, [this] {
             m_mostBuffered = std::max(m_mostBuffered, m_window.comm().InBufferCount());
         }));
     }

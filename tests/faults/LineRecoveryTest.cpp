@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         startWith({.direction = 1234});
-        lost = std::make_unique<QSignalSpy>(&window->comm(), &MSComm::lineLost);
-        regained = std::make_unique<QSignalSpy>(&window->comm(), &MSComm::lineRegained);
+        lost = std::make_unique<QSignalSpy>(&window->comm(), &serial::MSComm::lineLost);
+        regained = std::make_unique<QSignalSpy>(&window->comm(), &serial::MSComm::lineRegained);
     }
 
     void TearDown() override

@@ -20,7 +20,7 @@ using NoiseBursts = SensorWindowTest;
 TEST_F(NoiseBursts, AreNoLostLineWithTheLineMonitorOpen)
 {
     startWith({.direction = 1234});
-    QSignalSpy lost(&window->comm(), &MSComm::lineLost);
+    QSignalSpy lost(&window->comm(), &serial::MSComm::lineLost);
     click("cmdTraffic");
     auto* monitor = window->findChild<frmTraffic*>(QStringLiteral("frmTraffic"));
     ASSERT_NE(monitor, nullptr);

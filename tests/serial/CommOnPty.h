@@ -45,5 +45,5 @@ protected:
 
     QTemporaryDir folder;
     PseudoTerminal line;
-    MSComm comm;
+    serial::MSComm comm;
 };

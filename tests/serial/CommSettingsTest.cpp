@@ -42,7 +42,7 @@ TEST(CommSettings, ParsesPortAndRate)
         {QByteArray("\x00\xFF\x01,\x02", 5), {}, 0},
     };
     for (const Case& c : cases) {
-        const CommSettings parsed = parseCommSettings(c.content);
+        const serial::CommSettings parsed = serial::parseCommSettings(c.content);
         EXPECT_EQ(parsed.port, c.port) << c.content.toStdString();
         EXPECT_EQ(parsed.rate, c.rate) << c.content.toStdString();
     }
@@ -51,10 +51,10 @@ TEST(CommSettings, ParsesPortAndRate)
 TEST(CommSettings, WritesOneLineEndedByCrLf)
 {
     QTemporaryDir folder;
-    ASSERT_FALSE(writeCommSettings(folder.path(), 4, 9600).has_value());
-    EXPECT_EQ(contentOf(commSetPath(folder.path())), QByteArray("4,9600\r\n"));
-    ASSERT_FALSE(writeCommSettings(folder.path(), 5, 19200).has_value());
-    EXPECT_EQ(contentOf(commSetPath(folder.path())), QByteArray("5,19200\r\n"));
+    ASSERT_FALSE(serial::writeCommSettings(folder.path(), 4, 9600).has_value());
+    EXPECT_EQ(contentOf(serial::commSetPath(folder.path())), QByteArray("4,9600\r\n"));
+    ASSERT_FALSE(serial::writeCommSettings(folder.path(), 5, 19200).has_value());
+    EXPECT_EQ(contentOf(serial::commSetPath(folder.path())), QByteArray("5,19200\r\n"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"comm.set"})
         << "no temporary file is left behind";
 }
@@ -65,18 +65,18 @@ TEST(CommSettings, FailedWriteSaysWhyAndKeepsTheOldFile)
     if (!folder.ok()) {
         GTEST_SKIP() << "no read-only folder can be made here";
     }
-    const auto error = writeCommSettings(folder.path(), 5, 19200);
+    const auto error = serial::writeCommSettings(folder.path(), 5, 19200);
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
-    EXPECT_EQ(contentOf(commSetPath(folder.path())), QByteArray("4,9600\r\n"));
+    EXPECT_EQ(contentOf(serial::commSetPath(folder.path())), QByteArray("4,9600\r\n"));
 }
 
 TEST(CommSettings, UnreadableFilesGiveNoPort)
 {
     QTemporaryDir folder;
-    EXPECT_FALSE(readCommSettings(folder.path()).port.has_value()) << "missing";
+    EXPECT_FALSE(serial::readCommSettings(folder.path()).port.has_value()) << "missing";
     ASSERT_TRUE(QDir(folder.path()).mkdir("comm.set"));
-    EXPECT_FALSE(readCommSettings(folder.path()).port.has_value()) << "a directory";
+    EXPECT_FALSE(serial::readCommSettings(folder.path()).port.has_value()) << "a directory";
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST_F(LineHandover, ReleasedLineIsFreeForAnotherOwnerAndComesBackAsItWas)
 {
     ASSERT_TRUE(comm.setPortOpen(true));
     comm.setRThreshold(4);
-    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
 
     comm.releaseLine();
     EXPECT_FALSE(comm.PortOpen());
@@ -51,7 +51,7 @@ TEST_F(LineHandover, ReleasedLineIsFreeForAnotherOwnerAndComesBackAsItWas)
 
     send("\x01\x02\x03\x04");
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
-    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive);
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::Receive);
     EXPECT_EQ(comm.Input(), QByteArray("\x01\x02\x03\x04"));
 }
 
@@ -85,9 +85,9 @@ TEST_F(LineHandover, ADeviceThatVanishedWhileReleasedIsALostLine)
 {
     ASSERT_TRUE(comm.setPortOpen(true));
     comm.setRThreshold(4);
-    QSignalSpy events(&comm, &MSComm::OnComm);
-    QSignalSpy lost(&comm, &MSComm::lineLost);
-    QSignalSpy regained(&comm, &MSComm::lineRegained);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
+    QSignalSpy lost(&comm, &serial::MSComm::lineLost);
+    QSignalSpy regained(&comm, &serial::MSComm::lineRegained);
     comm.releaseLine();
     const std::string path = line.linkPath();
     QFile::remove(QString::fromStdString(path));
@@ -97,12 +97,12 @@ TEST_F(LineHandover, ADeviceThatVanishedWhileReleasedIsALostLine)
     EXPECT_FALSE(comm.lineReleased());
     EXPECT_FALSE(comm.openError().isEmpty());
     ASSERT_EQ(lost.count(), 1);
-    EXPECT_EQ(lost.at(0).at(0).toString(), openFailureText(comm.openFailure()))
+    EXPECT_EQ(lost.at(0).at(0).toString(), serial::openFailureText(comm.openFailure()))
         << "why, in the window's words";
     EXPECT_TRUE(comm.watchingForLine());
     EXPECT_FALSE(comm.watchingForMissingDevice());
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
-    EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::DeviceLost);
 
     line.linkAs(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return regained.count() == 1; }, 3000));

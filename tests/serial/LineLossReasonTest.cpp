@@ -19,7 +19,7 @@ struct ReasonCase
 {
     const char* name;
     QSerialPort::SerialPortError error;
-    LineState state;
+    serial::LineState state;
     std::optional<int> reason;
 };
 
@@ -35,7 +35,7 @@ class LostLineReason : public ::testing::TestWithParam<ReasonCase>
 TEST_P(LostLineReason, OnlyAGoneDeviceIsALostLine)
 {
     const ReasonCase& c = GetParam();
-    EXPECT_EQ(lostLineReason(c.error, c.state), c.reason);
+    EXPECT_EQ(serial::lostLineReason(c.error, c.state), c.reason);
 }
 
 constexpr auto kResource = QSerialPort::ResourceError;
@@ -86,26 +86,27 @@ TEST_F(LineStateOnPty, AnEmptiedInputIsAFineLine)
     const std::uint8_t noise[64] = {};
     line.write(noise);
     ::tcflush(handle, TCIFLUSH);
-    const LineState state = lineStateOf(handle, link, systemInventory());
+    const serial::LineState state = serial::lineStateOf(handle, link, serial::systemInventory());
     EXPECT_TRUE(state.pathLeadsToDevice);
     EXPECT_EQ(state.handleError, 0);
-    EXPECT_FALSE(lostLineReason(QSerialPort::ResourceError, state));
+    EXPECT_FALSE(serial::lostLineReason(QSerialPort::ResourceError, state));
 }
 
 TEST_F(LineStateOnPty, TheOtherSideClosedIsALostLineInTheWindowsLanguage)
 {
     line.closeMaster();
-    const auto reason =
-        lostLineReason(QSerialPort::ResourceError, lineStateOf(handle, link, systemInventory()));
+    const auto reason = serial::lostLineReason(
+        QSerialPort::ResourceError, serial::lineStateOf(handle, link, serial::systemInventory()));
     ASSERT_TRUE(reason);
-    const QString words = serialSystemReason(*reason);
+    const QString words = serial::serialSystemReason(*reason);
     EXPECT_TRUE(words == "设备不存在" || words == "设备不存在或已断开") << words.toStdString();
 }
 
 TEST_F(LineStateOnPty, ALinkThatLeadsNowhereIsALostLine)
 {
     ASSERT_TRUE(QFile::remove(link));
-    EXPECT_EQ(lostLineReason(QSerialPort::ReadError, lineStateOf(handle, link, systemInventory())),
+    EXPECT_EQ(serial::lostLineReason(QSerialPort::ReadError,
+                                     serial::lineStateOf(handle, link, serial::systemInventory())),
               ENODEV);
 }
 

@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         plugIn();
         // The machine as it is, every look for a device counted.
-        DeviceInventory inventory = systemInventory();
+        serial::DeviceInventory inventory = serial::systemInventory();
         inventory.exists = [this, exists = inventory.exists](const QString& path) {
             ++looks;
             return exists(path);
@@ -54,20 +54,20 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<PseudoTerminal> line;
     int looks = 0;
-    MSComm comm;
+    serial::MSComm comm;
 };
 
 TEST_F(LineWatch, ReopensTheSamePathWithTheSameSettingsOnceItIsBack)
 {
-    QSignalSpy events(&comm, &MSComm::OnComm);
-    QSignalSpy lost(&comm, &MSComm::lineLost);
-    QSignalSpy regained(&comm, &MSComm::lineRegained);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
+    QSignalSpy lost(&comm, &serial::MSComm::lineLost);
+    QSignalSpy regained(&comm, &serial::MSComm::lineRegained);
     pull();
     ASSERT_EQ(lost.count(), 1);
     EXPECT_FALSE(lost.at(0).at(0).toString().isEmpty()) << "the system's word for it";
     // The event itself comes through the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
-    EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::DeviceLost);
     EXPECT_TRUE(comm.watchingForLine());
 
     // Away for two looks: nothing happens meanwhile.
@@ -86,15 +86,15 @@ TEST_F(LineWatch, ReopensTheSamePathWithTheSameSettingsOnceItIsBack)
 
     line->write(std::vector<std::uint8_t>{1, 2, 3});
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 2; }, 2000));
-    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive);
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::Receive);
     EXPECT_EQ(comm.Input(), QByteArray("\x01\x02\x03"));
     EXPECT_EQ(lost.count(), 1);
 }
 
 TEST_F(LineWatch, StopsWhenThePortIsClosedOrAnotherIsChosen)
 {
-    QSignalSpy regained(&comm, &MSComm::lineRegained);
-    QSignalSpy appeared(&comm, &MSComm::lineAppeared);
+    QSignalSpy regained(&comm, &serial::MSComm::lineRegained);
+    QSignalSpy appeared(&comm, &serial::MSComm::lineAppeared);
     pull();
     ASSERT_TRUE(comm.watchingForLine());
     comm.setPortOpen(false);
@@ -123,12 +123,12 @@ TEST_F(LineWatch, StopsWhenThePortIsClosedOrAnotherIsChosen)
 // appears; one that another program holds is left alone.
 TEST_F(LineWatch, APortWhoseDeviceIsMissingIsOpenedWhenItAppears)
 {
-    QSignalSpy appeared(&comm, &MSComm::lineAppeared);
-    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy appeared(&comm, &serial::MSComm::lineAppeared);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
     comm.setPortOpen(false);
     line.reset();
     EXPECT_FALSE(comm.setPortOpen(true));
-    EXPECT_EQ(comm.openFailure().cause, OpenFailure::Cause::NoDevice);
+    EXPECT_EQ(comm.openFailure().cause, serial::OpenFailure::Cause::NoDevice);
     EXPECT_TRUE(comm.watchingForMissingDevice());
 
     plugIn();
@@ -137,24 +137,25 @@ TEST_F(LineWatch, APortWhoseDeviceIsMissingIsOpenedWhenItAppears)
     EXPECT_EQ(comm.RThreshold(), 3);
     line->write(std::vector<std::uint8_t>{1, 2, 3});
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
-    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive) << "no event of its own for the appearance";
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::Receive)
+        << "no event of its own for the appearance";
 
     comm.setPortOpen(false);
-    MSComm holder;
+    serial::MSComm holder;
     holder.setPortFolder(folder.path());
     ASSERT_TRUE(holder.setCommPort(7));
     ASSERT_TRUE(holder.setPortOpen(true));
     EXPECT_FALSE(comm.setPortOpen(true));
-    EXPECT_EQ(comm.openFailure().cause, OpenFailure::Cause::Busy);
+    EXPECT_EQ(comm.openFailure().cause, serial::OpenFailure::Cause::Busy);
     EXPECT_FALSE(comm.watchingForLine()) << "a busy port is not waited for";
 }
 
 TEST_F(LineWatch, OpeningTheLostPortWhileItIsAwayKeepsWatching)
 {
-    QSignalSpy regained(&comm, &MSComm::lineRegained);
+    QSignalSpy regained(&comm, &serial::MSComm::lineRegained);
     pull();
     EXPECT_FALSE(comm.setPortOpen(true));
-    EXPECT_EQ(comm.openFailure().cause, OpenFailure::Cause::NoDevice);
+    EXPECT_EQ(comm.openFailure().cause, serial::OpenFailure::Cause::NoDevice);
     EXPECT_TRUE(comm.watchingForLine());
     plugIn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return regained.count() == 1; }, 1500));

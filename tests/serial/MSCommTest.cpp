@@ -57,7 +57,7 @@ protected:
 
 TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
 {
-    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
     comm.setRThreshold(5);
 
     send("\x01\x02\x03");
@@ -66,7 +66,7 @@ TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
 
     send("\x04\x05");
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 2000));
-    EXPECT_EQ(comm.CommEvent(), CommEvents::Receive);
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::Receive);
 
     send("\x06");
     ASSERT_TRUE(waitForBufferedAndDelivered(6));
@@ -82,7 +82,7 @@ TEST_F(MSCommOnPty, RaisesReceiveOnceWhenTheBufferReachesTheThreshold)
 
 TEST_F(MSCommOnPty, ThresholdZeroRaisesNothingAndDiscardingEmptiesTheBuffer)
 {
-    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
     comm.setRThreshold(0);
     send(QByteArray(20, '\x55'));
     ASSERT_TRUE(waitForBufferedAndDelivered(20));
@@ -103,7 +103,7 @@ TEST_F(MSCommOnPty, ThresholdZeroRaisesNothingAndDiscardingEmptiesTheBuffer)
 
 TEST_F(MSCommOnPty, AReceiveEventOfARearmedBufferIsDropped)
 {
-    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
     send("\x01\x02\x03");
     ASSERT_TRUE(waitForBuffered(3));
 
@@ -129,7 +129,7 @@ TEST_F(MSCommOnPty, AHandlerRunningAnEventLoopIsNeverEnteredAgain)
     int depth = 0;
     int deepest = 0;
     std::vector<QByteArray> taken;
-    QObject::connect(&comm, &MSComm::OnComm, [&] {
+    QObject::connect(&comm, &serial::MSComm::OnComm, [&] {
         ++depth;
         deepest = std::max(deepest, depth);
         taken.push_back(comm.Input());
@@ -158,8 +158,8 @@ TEST_F(MSCommOnPty, EmptyingTheInputWhileBytesArriveIsNoLostLine)
     int lost = 0;
     bool emptying = true;
     QByteArray kept;
-    QObject::connect(&comm, &MSComm::OnComm, [&] {
-        if (comm.CommEvent() == CommEvents::DeviceLost) {
+    QObject::connect(&comm, &serial::MSComm::OnComm, [&] {
+        if (comm.CommEvent() == serial::CommEvents::DeviceLost) {
             ++lost;
         }
         const QByteArray input = comm.Input();
@@ -225,8 +225,8 @@ TEST_P(EmptiedInput, BeforeTheReadIsNoLostLine)
         }
     });
     ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
-    QSignalSpy lost(&comm, &MSComm::lineLost);
-    QSignalSpy events(&comm, &MSComm::OnComm);
+    QSignalSpy lost(&comm, &serial::MSComm::lineLost);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
 
     for (int burst = 0; burst < 5; ++burst) {
         send(QByteArray(4095, '\x55'));
@@ -313,7 +313,7 @@ TEST_F(MSCommOnPty, EveryRateOfTheListReachesTheLine)
 
 TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
 {
-    MSComm other;
+    serial::MSComm other;
     other.setPortFolder(folder.path());
     ASSERT_TRUE(other.setCommPort(7));
     EXPECT_FALSE(other.setPortOpen(true));
@@ -323,14 +323,14 @@ TEST_F(MSCommOnPty, SecondOpenOfAHeldPortFails)
 
 TEST_F(MSCommOnPty, VanishedLineClosesThePortWithOneEvent)
 {
-    QSignalSpy events(&comm, &MSComm::OnComm);
-    QSignalSpy lost(&comm, &MSComm::lineLost);
+    QSignalSpy events(&comm, &serial::MSComm::OnComm);
+    QSignalSpy lost(&comm, &serial::MSComm::lineLost);
     comm.setRThreshold(1);
     line.closeMaster();
     // The port is closed at once; the event follows on the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, 3000));
     EXPECT_FALSE(comm.PortOpen());
-    EXPECT_EQ(comm.CommEvent(), CommEvents::DeviceLost);
+    EXPECT_EQ(comm.CommEvent(), serial::CommEvents::DeviceLost);
     ASSERT_EQ(lost.count(), 1);
     const QString why = lost[0][0].toString();
     EXPECT_TRUE(why == "设备不存在" || why == "设备不存在或已断开")
@@ -346,7 +346,7 @@ TEST_F(MSCommOnPty, VanishedLineClosesThePortWithOneEvent)
 
 TEST(MSComm, PropertiesSetWhileClosedNeverFailTheCaller)
 {
-    MSComm comm;
+    serial::MSComm comm;
     comm.setInBufferCount(0);
     comm.setOutBufferCount(0);
     comm.setInputLen(0);
@@ -365,7 +365,7 @@ TEST(MSComm, PropertiesSetWhileClosedNeverFailTheCaller)
 
 TEST(MSComm, AcceptsPortNumbersOneTo255)
 {
-    MSComm comm;
+    serial::MSComm comm;
     for (int accepted : {1, 16, 17, 255}) {
         EXPECT_TRUE(comm.setCommPort(accepted)) << accepted;
         EXPECT_EQ(comm.CommPort(), accepted);
@@ -380,7 +380,7 @@ TEST(MSComm, OpeningAMissingDeviceFails)
 {
     QTemporaryDir folder;
     QFile::link(QDir(folder.path()).filePath("gone"), QDir(folder.path()).filePath("COM3"));
-    MSComm comm;
+    serial::MSComm comm;
     comm.setPortFolder(folder.path());
     ASSERT_TRUE(comm.setCommPort(3));
     EXPECT_FALSE(comm.setPortOpen(true));
@@ -393,14 +393,14 @@ TEST(PortName, AnEntryInTheFolderWinsOverTheSystemName)
     QTemporaryDir folder;
     const QString entry = QDir(folder.path()).filePath("COM4");
     ASSERT_TRUE(QFile::link("/dev/null", entry));
-    EXPECT_EQ(portLocation(4, folder.path()), entry);
-    EXPECT_EQ(portLocation(5, folder.path()), "/dev/ttyS4");
-    EXPECT_EQ(portLocation(1, folder.path()), "/dev/ttyS0");
+    EXPECT_EQ(serial::portLocation(4, folder.path()), entry);
+    EXPECT_EQ(serial::portLocation(5, folder.path()), "/dev/ttyS4");
+    EXPECT_EQ(serial::portLocation(1, folder.path()), "/dev/ttyS0");
 
     // A link to a device that is not there still names the user's choice.
     ASSERT_TRUE(
         QFile::link(QDir(folder.path()).filePath("nothing"), QDir(folder.path()).filePath("COM9")));
-    EXPECT_EQ(portLocation(9, folder.path()), QDir(folder.path()).filePath("COM9"));
+    EXPECT_EQ(serial::portLocation(9, folder.path()), QDir(folder.path()).filePath("COM9"));
 }
 
 } // namespace
@@ -409,16 +409,16 @@ namespace {
 
 TEST_F(MSCommOnPty, ReportsEveryChunkSentAndReceivedWithItsTime)
 {
-    QSignalSpy sent(&comm, &MSComm::bytesSent);
-    QSignalSpy arrived(&comm, &MSComm::bytesReceived);
+    QSignalSpy sent(&comm, &serial::MSComm::bytesSent);
+    QSignalSpy arrived(&comm, &serial::MSComm::bytesReceived);
     comm.setInBufferSize(4);
     comm.setRThreshold(2);
     QByteArray inputAtReport;
-    QObject::connect(&comm, &MSComm::bytesReceived, &comm,
+    QObject::connect(&comm, &serial::MSComm::bytesReceived, &comm,
                      [&](const QByteArray&, qint64) { inputAtReport = comm.peekInput(); });
 
     const QByteArray query("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
-    const qint64 before = MSComm::steadyNowNs();
+    const qint64 before = serial::MSComm::steadyNowNs();
     ASSERT_TRUE(comm.Output(query));
     ASSERT_EQ(sent.count(), 1);
     EXPECT_EQ(sent[0][0].toByteArray(), query);

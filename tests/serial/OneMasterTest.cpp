@@ -18,7 +18,7 @@
 
 namespace {
 
-using Cause = OpenFailure::Cause;
+using Cause = serial::OpenFailure::Cause;
 
 // One device, two names: COM7 of the folder (a link) and the pty it leads
 // to. Whoever opens it first holds it, whatever name either side uses and
@@ -30,12 +30,12 @@ protected:
     QString link() const { return QString::fromStdString(line.linkPath()); }
     QString target() const { return QString::fromStdString(line.slavePath()); }
 
-    static void expectHeld(const std::optional<OpenFailure>& failure, const QString& named)
+    static void expectHeld(const std::optional<serial::OpenFailure>& failure, const QString& named)
     {
         ASSERT_TRUE(failure.has_value()) << "opened a line another master holds";
         EXPECT_EQ(failure->cause, Cause::Busy) << failure->systemText.toStdString();
         EXPECT_EQ(failure->path, named);
-        const QString text = openFailureText(*failure);
+        const QString text = serial::openFailureText(*failure);
         EXPECT_TRUE(text.contains("被其他程序占用")) << text.toStdString();
         EXPECT_FALSE(failure->systemText.isEmpty()) << "and why";
     }
@@ -44,7 +44,7 @@ protected:
     Cause causeForAnOrdinaryUser()
     {
         if (::geteuid() != 0) {
-            MSComm other;
+            serial::MSComm other;
             other.setPortFolder(folder.path());
             other.setCommPort(7);
             return other.setPortOpen(true) ? Cause::None : other.openFailure().cause;
@@ -135,7 +135,7 @@ TEST_F(OneMaster, TwoComponentsOnOneDeviceThroughTwoLinks)
 {
     ASSERT_TRUE(QFile::link(target(), QDir(folder.path()).filePath("COM8")));
     ASSERT_TRUE(comm.setPortOpen(true)) << comm.openError().toStdString();
-    MSComm other;
+    serial::MSComm other;
     other.setPortFolder(folder.path());
     ASSERT_TRUE(other.setCommPort(8));
     EXPECT_FALSE(other.setPortOpen(true));

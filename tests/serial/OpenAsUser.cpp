@@ -22,11 +22,11 @@ int main(int argc, char** argv)
         return 2;
     }
     QCoreApplication app(argc, argv);
-    MSComm comm;
+    serial::MSComm comm;
     comm.setPortFolder(QString::fromLocal8Bit(argv[1]));
     comm.setCommPort(std::atoi(argv[2]));
     const bool opened = comm.setPortOpen(true);
     std::printf("%d\n%s\n", opened ? -1 : static_cast<int>(comm.openFailure().cause),
-                openFailureText(comm.openFailure()).toUtf8().constData());
+                serial::openFailureText(comm.openFailure()).toUtf8().constData());
     return 0;
 }

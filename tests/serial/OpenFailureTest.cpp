@@ -16,7 +16,7 @@
 
 namespace {
 
-using Cause = OpenFailure::Cause;
+using Cause = serial::OpenFailure::Cause;
 
 struct ClassifyCase
 {
@@ -49,10 +49,10 @@ TEST_P(ClassifyOpenFailure, ToldFromTheDevice)
     if (!c.accessible) {
         machine.denied.insert("/dev/ttyUSB0");
     }
-    const OpenFailure failure =
-        classifyOpenFailure("/dev/ttyUSB0", c.error, c.reason, machine.inventory());
+    const serial::OpenFailure failure =
+        serial::classifyOpenFailure("/dev/ttyUSB0", c.error, c.reason, machine.inventory());
     EXPECT_EQ(failure.cause, c.cause);
-    EXPECT_EQ(openFailureText(failure), c.text);
+    EXPECT_EQ(serial::openFailureText(failure), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +87,7 @@ protected:
         return QDir(folder.path()).filePath(QStringLiteral("COM%1").arg(n));
     }
 
-    OpenFailure open(MSComm& comm, int n)
+    serial::OpenFailure open(serial::MSComm& comm, int n)
     {
         comm.setPortFolder(folder.path());
         EXPECT_TRUE(comm.setCommPort(n));
@@ -102,8 +102,8 @@ protected:
 TEST_F(OpenFailureOnMachine, MissingDevice)
 {
     ASSERT_TRUE(QFile::link("/dev/serial/by-id/usb-none-if00-port0", entry(3)));
-    MSComm comm;
-    OpenFailure failure = open(comm, 3);
+    serial::MSComm comm;
+    serial::OpenFailure failure = open(comm, 3);
     EXPECT_EQ(failure.cause, Cause::NoDevice);
     EXPECT_EQ(failure.path, entry(3));
     EXPECT_EQ(comm.openError(), "文件或设备不存在") << "the system's words, in the window's";
@@ -118,15 +118,15 @@ TEST_F(OpenFailureOnMachine, HeldByAnotherOpen)
 {
     PseudoTerminal line;
     line.linkAs(entry(5).toStdString());
-    MSComm holder;
+    serial::MSComm holder;
     holder.setPortFolder(folder.path());
     holder.setCommPort(5);
     ASSERT_TRUE(holder.setPortOpen(true)) << holder.openError().toStdString();
 
-    MSComm comm;
-    const OpenFailure failure = open(comm, 5);
+    serial::MSComm comm;
+    const serial::OpenFailure failure = open(comm, 5);
     EXPECT_EQ(failure.cause, Cause::Busy) << failure.systemText.toStdString();
-    EXPECT_TRUE(openFailureText(failure).contains("占用"));
+    EXPECT_TRUE(serial::openFailureText(failure).contains("占用"));
 
     holder.setPortOpen(false);
     EXPECT_TRUE(comm.setPortOpen(true)) << "free again";
@@ -146,10 +146,10 @@ TEST_F(OpenFailureOnMachine, DeviceWithoutPermission)
     Cause cause = Cause::None;
     QString text;
     if (::geteuid() != 0) {
-        MSComm comm;
-        const OpenFailure failure = open(comm, 6);
+        serial::MSComm comm;
+        const serial::OpenFailure failure = open(comm, 6);
         cause = failure.cause;
-        text = openFailureText(failure);
+        text = serial::openFailureText(failure);
     } else {
         QProcess child;
         child.start(WX_OPEN_AS_USER, {folder.path(), "6", "65534"});

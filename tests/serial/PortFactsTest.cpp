@@ -11,19 +11,19 @@
 
 namespace {
 
-const UsbFacts ftdi{QStringLiteral("/dev/ttyUSB0"),
-                    QStringLiteral("FT232R USB UART"),
-                    QStringLiteral("FTDI"),
-                    QStringLiteral("A10KX3ZQ"),
-                    0x0403,
-                    0x6001};
+const serial::UsbFacts ftdi{QStringLiteral("/dev/ttyUSB0"),
+                            QStringLiteral("FT232R USB UART"),
+                            QStringLiteral("FTDI"),
+                            QStringLiteral("A10KX3ZQ"),
+                            0x0403,
+                            0x6001};
 const QString byId =
     QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KX3ZQ-if00-port0");
 
 struct TipCase
 {
     const char* name;
-    PortFacts facts;
+    serial::PortFacts facts;
     QString tip;
 };
 
@@ -38,7 +38,7 @@ class PortTooltip : public ::testing::TestWithParam<TipCase>
 
 TEST_P(PortTooltip, SaysWhatOpeningTheEntryOpens)
 {
-    EXPECT_EQ(portTooltip(GetParam().facts), GetParam().tip);
+    EXPECT_EQ(serial::portTooltip(GetParam().facts), GetParam().tip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "制造商：FTDI\n序列号：A10KX3ZQ\nUSB 厂商:产品 0403:6001"},
         TipCase{"UsbAdapterWithoutNamesNorPermission",
                 {2, "/dev/ttyS1", "", "/dev/ttyS1", true, false,
-                 UsbFacts{"/dev/ttyS1", "", "", "", 0x1a86, 0x7523}},
+                 serial::UsbFacts{"/dev/ttyS1", "", "", "", 0x1a86, 0x7523}},
                 "COM2 打开的是 /dev/ttyS1\n已连接：USB 串口适配器\nUSB 厂商:产品 1a86:7523\n"
                 "当前用户无权读写它：请加入 dialout 组，然后注销并重新登录"},
         TipCase{"DanglingLink",
@@ -102,7 +102,7 @@ TEST_F(PortFactsInFolder, FollowLinksToDevicesAndMarkTheAdapter)
     machine.devices.insert(QStringLiteral("/dev/ttyS3"));
     machine.denied.insert(QStringLiteral("/dev/ttyS3"));
 
-    const auto ports = describePorts(5, folder.path(), machine.inventory());
+    const auto ports = serial::describePorts(5, folder.path(), machine.inventory());
     ASSERT_EQ(ports.size(), 5U);
 
     EXPECT_EQ(ports[0].location, entry(1));
@@ -114,11 +114,11 @@ TEST_F(PortFactsInFolder, FollowLinksToDevicesAndMarkTheAdapter)
     EXPECT_EQ(ports[1].device, "/dev/ttyUSB0");
     ASSERT_TRUE(ports[1].usb);
     EXPECT_EQ(ports[1].usb->serialNumber, "A10KX3ZQ");
-    EXPECT_TRUE(portTooltip(ports[1]).contains("已连接"));
+    EXPECT_TRUE(serial::portTooltip(ports[1]).contains("已连接"));
 
     EXPECT_EQ(ports[2].location, entry(3)) << "a dangling link still names the user's device";
     EXPECT_FALSE(ports[2].exists);
-    EXPECT_EQ(portTooltip(ports[2]),
+    EXPECT_EQ(serial::portTooltip(ports[2]),
               "COM3 打开的是 " + entry(3) +
                   "\n链接指向 /dev/serial/by-id/usb-gone-if00-port0\n设备不存在");
 
@@ -128,7 +128,8 @@ TEST_F(PortFactsInFolder, FollowLinksToDevicesAndMarkTheAdapter)
     EXPECT_EQ(ports[4].location, "/dev/ttyS4");
     EXPECT_FALSE(ports[4].exists);
     for (int i : {0, 2, 3, 4}) {
-        EXPECT_FALSE(portTooltip(ports[static_cast<std::size_t>(i)]).contains("已连接")) << i;
+        EXPECT_FALSE(serial::portTooltip(ports[static_cast<std::size_t>(i)]).contains("已连接"))
+            << i;
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(PortFactsInFolder, SystemInventoryFollowsRealLinks)
     pty->linkAs(entry(1).toStdString());
     ASSERT_TRUE(QFile::link(QDir(folder.path()).filePath("nowhere"), entry(2)));
 
-    const DeviceInventory real = systemInventory();
+    const serial::DeviceInventory real = serial::systemInventory();
     EXPECT_TRUE(real.exists(entry(1)));
     EXPECT_EQ(real.linkTarget(entry(1)), slave);
     EXPECT_EQ(real.resolved(entry(1)), slave);

@@ -41,7 +41,8 @@ TEST(SerialPortReason, QtsWordsInTheWindowsLanguage)
              PortCase{QSerialPort::ResourceError, "Device disappeared from the system",
                       "设备已不可用：适配器拔出或线路断开"},
          }) {
-        EXPECT_EQ(serialPortReason(c.error, c.portText), c.words) << c.portText.toStdString();
+        EXPECT_EQ(serial::serialPortReason(c.error, c.portText), c.words)
+            << c.portText.toStdString();
     }
 }
 
@@ -50,7 +51,7 @@ TEST(SerialPortReason, NeverEnglishNorAnUnknownError)
     for (int code = QSerialPort::NoError; code <= QSerialPort::UnknownError; ++code) {
         const auto error = static_cast<QSerialPort::SerialPortError>(code);
         for (const QString& said : {QStringLiteral("Unknown error"), QString()}) {
-            const QString words = serialPortReason(error, said);
+            const QString words = serial::serialPortReason(error, said);
             EXPECT_FALSE(words.isEmpty()) << code;
             EXPECT_FALSE(hasLatinLetters(words)) << code << ": " << words.toStdString();
         }
@@ -61,7 +62,7 @@ TEST(SerialSystemReason, TheLinesTroublesInTheWindowsLanguage)
 {
     for (int number :
          {EAGAIN, EINTR, EIO, ENXIO, ENODEV, ENOENT, EACCES, EBUSY, ENOTTY, EINVAL, EBADF}) {
-        const QString words = serialSystemReason(number);
+        const QString words = serial::serialSystemReason(number);
         EXPECT_FALSE(hasLatinLetters(words)) << number << ": " << words.toStdString();
     }
 }

@@ -14,7 +14,7 @@ struct FakeMachine
     std::map<QString, QString> links; // link path -> absolute target
     std::set<QString> devices;
     std::set<QString> denied;
-    std::vector<UsbFacts> adapters;
+    std::vector<serial::UsbFacts> adapters;
 
     QString resolve(const QString& path) const
     {
@@ -32,9 +32,9 @@ struct FakeMachine
         return {};
     }
 
-    DeviceInventory inventory() const
+    serial::DeviceInventory inventory() const
     {
-        DeviceInventory inventory;
+        serial::DeviceInventory inventory;
         inventory.exists = [this](const QString& path) { return !resolve(path).isEmpty(); };
         inventory.linkTarget = [this](const QString& path) {
             const auto link = links.find(path);
