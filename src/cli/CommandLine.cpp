@@ -4,6 +4,7 @@
 #include "link/Crc16.h"
 #include "link/LineTiming.h"
 #include "link/Protocol.h"
+#include "link/TypedFrame.h"
 #include "util/Version.h"
 
 #include <algorithm>
@@ -425,22 +426,6 @@ std::string wireText(std::int64_t ns)
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-// ---- frames of one's own --------------------------------------------------------
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::vector<OptionRange> optionRanges()
@@ -463,43 +448,41 @@ std::chrono::milliseconds shortestTimeout(const Invocation& invocation)
            kTimeoutMargin;
 }
 
-FrameText parseFrameText(std::string_view text)
+std::string frameRefusal(const rtu::TypedFrame& typed, std::string_view text, bool crcAppended)
 {
-    FrameText out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (text[at] == ' ' || text[at] == '\t') {
-            ++at;
-            continue;
+    // Where the text goes wrong, counted in characters from 1 as the
+    // window's "发送帧…" counts them: UTF-8 continuation bytes are no
+    // characters of their own.
+    const auto place = [&text](std::size_t offset) {
+        const std::string_view before = text.substr(0, offset);
+        return 1 + std::count_if(before.begin(), before.end(), [](char c) {
+                   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+               });
+    };
+    switch (typed.fault) {
+    case rtu::TypedFrame::Fault::None:
+        break;
+    case rtu::TypedFrame::Fault::Empty:
+        return "请输入要发送的报文，如 01 03 00 00 00 01";
+    case rtu::TypedFrame::Fault::NotHex: {
+        if (typed.at >= text.size()) {
+            return "第 " + std::to_string(place(typed.at)) + " 个字符处缺少十六进制数字";
         }
-        std::size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
+        std::size_t end = typed.at + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
             ++end;
         }
-        const std::string_view token = text.substr(at, end - at);
-        at = end;
-        const bool hex =
-            std::all_of(token.begin(), token.end(), [](char c) { return hexDigit(c) >= 0; });
-        if (!hex) {
-            out.error = "“" + std::string(token) +
-                        "” 不是十六进制字节（应为 00 到 FF，如 01 03 00 00 00 01）";
-            out.bytes.clear();
-            return out;
-        }
-        if (token.size() % 2 != 0) {
-            out.error = "“" + std::string(token) + "” 的位数为奇数：每个字节两位十六进制数";
-            out.bytes.clear();
-            return out;
-        }
-        for (std::size_t i = 0; i < token.size(); i += 2) {
-            out.bytes.push_back(
-                static_cast<std::uint8_t>(hexDigit(token[i]) << 4 | hexDigit(token[i + 1])));
-        }
+        return "第 " + std::to_string(place(typed.at)) + " 个字符“" +
+               std::string(text.substr(typed.at, end - typed.at)) + "”不是十六进制数字";
     }
-    if (out.bytes.empty()) {
-        out.error = "没有要发送的字节";
+    case rtu::TypedFrame::Fault::OddDigits:
+        return "从第 " + std::to_string(place(typed.at)) + " 个字符起的数字个数为奇数，分不成字节";
+    case rtu::TypedFrame::Fault::TooLong:
+        return "报文共 " + std::to_string(typed.length) + " 字节" +
+               (crcAppended ? "（含 CRC）" : "") + "，一帧最多 " +
+               std::to_string(rtu::kLongestFrame) + " 字节";
     }
-    return out;
+    return {};
 }
 
 Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& defaults)
@@ -660,20 +643,10 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
             return fail(
                 usage("send FRAME", "缺少要发送的帧（十六进制，如 \"01 03 00 00 00 01\"）"));
         }
-        FrameText frame = parseFrameText(positional.front());
-        if (!frame.error.empty()) {
-            return fail(usage("send FRAME", frame.error));
-        }
-        if (!noCrc) {
-            const std::uint16_t crc = rtu::modbusCrc(frame.bytes);
-            // Low-order byte first on the wire.
-            frame.bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-            frame.bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
-        }
-        if (frame.bytes.size() > kLongestFrame) {
-            return fail(usage("send FRAME", "帧长 " + std::to_string(frame.bytes.size()) + " 字节" +
-                                                (noCrc ? "" : "（含 CRC）") + "，最长 " +
-                                                std::to_string(kLongestFrame) + " 字节"));
+        const std::string_view text = positional.front();
+        rtu::TypedFrame frame = rtu::typedFrame(text, !noCrc);
+        if (frame.fault != rtu::TypedFrame::Fault::None) {
+            return fail(usage("send FRAME", frameRefusal(frame, text, !noCrc)));
         }
         out.frame = std::move(frame.bytes);
     } else if (!positional.empty()) {

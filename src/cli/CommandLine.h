@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Failure.h"
+#include "link/TypedFrame.h"
 
 #include <chrono>
 #include <cstdint>
@@ -100,16 +101,8 @@ std::vector<OptionRange> optionRanges();
 // sensor to turn round and an adapter to pass the bytes on.
 std::chrono::milliseconds shortestTimeout(const Invocation& invocation);
 
-// The bytes of a frame typed as hex, "01 03 00 00 00 01" or "010300000001";
-// the reason when the text is not that.
-struct FrameText
-{
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-};
-FrameText parseFrameText(std::string_view text);
-
-// The longest RTU frame.
-inline constexpr std::size_t kLongestFrame = 256;
+// Why a frame typed as hex (`text`, read by rtu::typedFrame) cannot be sent,
+// in the words of the window's "发送帧…"; `crcAppended` as it was read.
+std::string frameRefusal(const rtu::TypedFrame& typed, std::string_view text, bool crcAppended);
 
 } // namespace cli

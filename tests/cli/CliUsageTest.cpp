@@ -62,10 +62,10 @@ const UsageCase kUsage[] = {
     {{"scan", "--timeout-ms", "25"}, {"--timeout-ms", "至少应为 26"}},
     // A frame of one's own.
     {{"send"}, {"send FRAME", "缺少"}},
-    {{"send", "01 03 0G"}, {"send FRAME", "0G", "不是十六进制"}},
+    {{"send", "01 03 0G"}, {"send FRAME", "第 8 个字符“G”不是十六进制数字"}},
     {{"send", "01 03 00 00 00 01", "02"}, {"多余的参数 02"}},
-    {{"send", std::string(2 * 255, 'A')}, {"send FRAME", "帧长 257 字节（含 CRC），最长 256 字节"}},
-    {{"send", "--no-crc", std::string(2 * 257, 'A')}, {"帧长 257 字节，最长 256 字节"}},
+    {{"send", std::string(2 * 255, 'A')}, {"send FRAME", "报文共 257 字节（含 CRC），一帧最多 256 字节"}},
+    {{"send", "--no-crc", std::string(2 * 257, 'A')}, {"报文共 257 字节，一帧最多 256 字节"}},
     {{"send", "01 03", "--station", "2"}, {"--station：只用于"}},
     {{"read", "--no-crc"}, {"--no-crc：只用于 send"}},
 };

@@ -155,31 +155,31 @@ TEST(CliCommandLine, ValuesOfCoefficientAddressAndFrame)
               (std::vector<std::uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
 }
 
-TEST(CliCommandLine, FrameText)
+// A frame that cannot be sent is refused in the words of the window's
+// "发送帧…", and nothing is sent.
+TEST(CliCommandLine, FramesThatCannotBeSent)
 {
+    std::string longest;
+    for (int i = 0; i < 255; ++i) {
+        longest += "00 ";
+    }
+    const std::string longer = longest + "00 00";
     const struct
     {
-        const char* text;
-        std::vector<std::uint8_t> bytes; // empty: refused
+        std::vector<std::string_view> args;
         const char* says;
     } cases[] = {
-        {"01 03 00 00 00 01", {1, 3, 0, 0, 0, 1}, ""},
-        {"  fa25\t02 ", {0xFA, 0x25, 0x02}, ""},
-        {"01 3", {}, "位数为奇数"},
-        {"01 0G", {}, "“0G” 不是十六进制"},
-        {"0x01", {}, "不是十六进制"},
-        {"01,03", {}, "不是十六进制"},
-        {"", {}, "没有要发送的字节"},
-        {"   ", {}, "没有要发送的字节"},
+        {{"send", "01 3G"}, "第 5 个字符“G”不是十六进制数字"},
+        {{"send", "010"}, "从第 1 个字符起的数字个数为奇数"},
+        {{"send", "   "}, "请输入要发送的报文"},
+        {{"send", longest}, "报文共 257 字节（含 CRC），一帧最多 256 字节"},
+        {{"send", "--no-crc", longer}, "报文共 257 字节，一帧最多 256 字节"},
     };
     for (const auto& c : cases) {
-        const cli::FrameText frame = cli::parseFrameText(c.text);
-        EXPECT_EQ(frame.bytes, c.bytes) << c.text;
-        if (c.bytes.empty()) {
-            EXPECT_NE(frame.error.find(c.says), std::string::npos) << c.text << ": " << frame.error;
-        } else {
-            EXPECT_EQ(frame.error, "") << c.text;
-        }
+        const cli::Parsed parsed = parse(c.args);
+        ASSERT_TRUE(parsed.error.has_value()) << c.args.back();
+        EXPECT_EQ(parsed.error->exitCode, cli::kBadUsage);
+        EXPECT_NE(parsed.error->why.find(c.says), std::string::npos) << parsed.error->why;
     }
 }
 
