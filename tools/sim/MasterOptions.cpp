@@ -155,8 +155,7 @@ Playing another master (a PLC on the same pair as the tool):
                       reply is the exception 04, slave device failure).
                       Given several times, the first listed that strikes an
                       exchange spoils it
-
-Example: another master reading the direction at 100 ms, every 7th request
+For another master reading the direction at 100 ms, every 7th request
 unanswered and every 11th reply with a bad CRC:
   wx7140d-sim --folder /tmp/ports --port 4 --master-every 100 \
       --master-fault no-reply:7 --master-fault reply-crc:11
