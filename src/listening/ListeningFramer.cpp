@@ -42,9 +42,13 @@ void ListeningFramer::push(std::span<const std::uint8_t> bytes, std::int64_t atN
     if (bytes.empty()) {
         return;
     }
-    if (open() &&
-        rtu::cameAfterSilence(m_timing, lengthPending(), m_lastReadNs, bytes.size(), atNs)) {
-        cut(m_bytes.size(), HeardFrame::Cut::Silence, true, out);
+    if (rtu::cameAfterSilence(m_timing, lengthPending(), m_lastReadNs, bytes.size(), atNs)) {
+        if (open()) {
+            cut(m_bytes.size(), HeardFrame::Cut::Silence, true, out);
+        }
+        // A silence brings the framing back in step, also one that followed
+        // a frame cut where its CRC checked nowhere.
+        m_inStep = true;
     }
     m_lastReadNs = atNs;
     const auto count = static_cast<std::int64_t>(bytes.size());

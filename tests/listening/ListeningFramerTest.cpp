@@ -227,6 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
              9600,
              {{readOne, 1 * ms}, {readOneBadCrc + " " + readOne, 100 * ms}},
              {{readOne, Rq}, {readOneBadCrc, Rp, Cut::Length, false, 0}, {readOne, Rq}}},
+        // Out of step after a frame whose CRC checks nowhere, and back in
+        // step after the silence that follows it, though no frame was open
+        // to be ended by it.
+        Case{
+            "BackInStepAfterASilence",
+            9600,
+            {{"01 03 00 00 00 01 84 0B", 1 * ms}, {"01 03 00 00 00 01 84 0B " + readTwo, 100 * ms}},
+            {{"01 03 00 00 00 01 84 0B", Rq, Cut::Length, false},
+             {"01 03 00 00 00 01 84 0B", Rq, Cut::Length, false, none, 0},
+             {readTwo, Rq, Cut::Length, true, none, 1}}},
         Case{"Exception",
              9600,
              {{readOne, 1 * ms}, {"01 83 02 C0 F1", 20 * ms}},
