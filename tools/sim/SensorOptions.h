@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MasterSettings.h"
 #include "VaneSettings.h"
 
 #include <chrono>
@@ -71,6 +72,9 @@ struct SensorOptions
     // A vane that can be turned through a control socket sets the direction
     // instead; see VaneSettings.
     std::optional<VaneSettings> vane{};
+    // Another master on the same pair, played by the simulator; see
+    // MasterSettings.
+    std::optional<MasterSettings> master{};
 
     bool operator==(const SensorOptions&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "SimCommandLine.h"
 
+#include "MasterOptions.h"
 #include "PseudoTerminal.h"
 #include "ReplyFaults.h"
 #include "SensorModel.h"
@@ -84,6 +85,16 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
                 return fail("needs a value");
             }
             if (const std::string why = applyVaneOption(option, value, command.sensor);
+                !why.empty()) {
+                return fail(why);
+            }
+            continue;
+        }
+        if (isMasterOption(option)) {
+            if (!takeValue()) {
+                return fail("needs a value");
+            }
+            if (const std::string why = applyMasterOption(option, value, command.sensor);
                 !why.empty()) {
                 return fail(why);
             }
@@ -209,6 +220,9 @@ ParsedCommand parseCommandLine(std::span<const std::string_view> args)
             command.sensor.seed = *seed;
         }
     }
+    if (std::string why = checkMasterOptions(command.sensor); !why.empty()) {
+        return {std::nullopt, std::move(why)};
+    }
     if (std::string why = checkVaneOptions(command.sensor); !why.empty()) {
         return {std::nullopt, std::move(why)};
     }
@@ -254,7 +268,8 @@ Options:
   --fault-every N     the fault strikes every N-th reply (default 1)
   --seed N            seed of the wander and of random fault bytes (default 1)
   -h, --help          show this text
-
+)" + masterUsageText() +
+           R"(
 Example:
   wx7140d-sim --folder /tmp/ports --port 4 --address 7
   mbpoll -m rtu -a 7 -b 9600 -P none -t 4 -r 0 -c 6 -0 -1 /tmp/ports/COM4

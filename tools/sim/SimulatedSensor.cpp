@@ -87,6 +87,9 @@ SimulatedSensor::SimulatedSensor(const std::filesystem::path& folder, int port,
     if (port < 1) {
         throw std::invalid_argument("port numbers start at 1");
     }
+    if (options.master) {
+        m_master = std::make_unique<PlayedMaster>(*options.master, options.address);
+    }
     if (options.vane) {
         m_vane = std::make_unique<TurnableVane>(*options.vane, options.seed + 2);
         if (!options.vane->control.empty()) {
@@ -258,15 +261,37 @@ void SimulatedSensor::run()
     FrameSplitter splitter;
     const int master = m_line->masterFd();
     std::vector<std::uint8_t> chunk(4096);
+    auto lastHeard = Clock::now();
+    std::optional<Clock::time_point> masterDue;
+    if (m_master) {
+        masterDue = lastHeard + m_master->every();
+    }
     while (!m_stopping) {
         int rate = 0;
         {
             std::lock_guard lock(m_mutex);
             rate = m_options.lineRate;
         }
+        if (masterDue && Clock::now() >= *masterDue) {
+            playMaster();
+            // On a steady beat; one that fell behind starts afresh.
+            *masterDue += m_master->every();
+            if (*masterDue < Clock::now()) {
+                *masterDue = Clock::now() + m_master->every();
+            }
+            continue;
+        }
         pollfd fds[2] = {{master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        const timespec gap = toTimespec(interFrameGap(rate));
-        const int ready = ::ppoll(fds, 2, splitter.holding() ? &gap : nullptr, nullptr);
+        const auto silenceDue = lastHeard + interFrameGap(rate);
+        std::optional<Clock::time_point> wakeAt;
+        if (splitter.holding()) {
+            wakeAt = silenceDue;
+        }
+        if (masterDue && (!wakeAt || *masterDue < *wakeAt)) {
+            wakeAt = masterDue;
+        }
+        const timespec wait = toTimespec(wakeAt ? *wakeAt - Clock::now() : 0ns);
+        const int ready = ::ppoll(fds, 2, wakeAt ? &wait : nullptr, nullptr);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -277,13 +302,16 @@ void SimulatedSensor::run()
             break;
         }
         if (ready == 0) {
-            for (auto& piece : splitter.silence()) {
-                handle(std::move(piece));
+            if (splitter.holding() && Clock::now() >= silenceDue) {
+                for (auto& piece : splitter.silence()) {
+                    handle(std::move(piece));
+                }
             }
             continue;
         }
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t n = ::read(master, chunk.data(), chunk.size());
+            lastHeard = Clock::now();
             if (n > 0) {
                 for (auto& piece :
                      splitter.feed(std::span(chunk).first(static_cast<std::size_t>(n)))) {
@@ -369,6 +397,45 @@ void SimulatedSensor::handle(FrameSplitter::Piece piece)
             break;
         }
     }
+}
+
+void SimulatedSensor::playMaster()
+{
+    SensorOptions options;
+    PlayedExchange exchange;
+    {
+        std::lock_guard lock(m_mutex);
+        options = m_options;
+        exchange = m_master->play([this](std::span<const std::uint8_t, 8> request) {
+            if (m_vane) {
+                m_model.setDirection(m_vane->reading());
+            }
+            return m_model.answer(request).reply;
+        });
+    }
+    // Both frames as the other master and the sensor would put them on the
+    // pair: the reply once the request is all out and the line has been
+    // quiet for a frame gap, and the sensor's reply delay.
+    const auto out = [&](const std::vector<std::uint8_t>& bytes, std::string note) {
+        record(Exchange::Kind::Reply, bytes, Clock::now(), std::move(note));
+        std::optional<Clock::time_point> talkedOver;
+        const auto lastByte = send(bytes, options.pace, options.lineRate, talkedOver);
+        std::lock_guard lock(m_mutex);
+        for (auto entry = m_log.rbegin(); entry != m_log.rend(); ++entry) {
+            if (entry->kind == Exchange::Kind::Reply) {
+                entry->lastByteAt = lastByte;
+                entry->talkedOverAt = talkedOver;
+                break;
+            }
+        }
+        return lastByte;
+    };
+    const auto requestEnd = out(exchange.request, exchange.requestNote);
+    if (!requestEnd || exchange.reply.empty() ||
+        !sleepUntil(*requestEnd + interFrameGap(options.lineRate) + options.replyDelay)) {
+        return;
+    }
+    out(exchange.reply, exchange.replyNote);
 }
 
 std::optional<Clock::time_point> SimulatedSensor::send(std::span<const std::uint8_t> bytes,

@@ -2,6 +2,7 @@
 
 #include "ExchangeLog.h"
 #include "FrameSplitter.h"
+#include "PlayedMaster.h"
 #include "PseudoTerminal.h"
 #include "SensorModel.h"
 #include "SensorOptions.h"
@@ -79,6 +80,8 @@ private:
     void stop();
     void run();
     void handle(FrameSplitter::Piece piece);
+    // One exchange of the master it plays, both frames onto the line.
+    void playMaster();
     // The moment the last byte was written; nothing when it never was.
     // `talkedOver` is set when bytes came in while these went out.
     std::optional<std::chrono::steady_clock::time_point>
@@ -109,6 +112,8 @@ private:
     // Made before the thread starts and gone after it stops.
     std::unique_ptr<TurnableVane> m_vane;
     std::unique_ptr<VaneControl> m_vaneControl;
+    // The master it plays, if any: made before the thread starts, used on it.
+    std::unique_ptr<PlayedMaster> m_master;
 };
 
 } // namespace sim
