@@ -1,7 +1,7 @@
 #pragma once
 
 #include "listening/HeardFrame.h"
-#include "traffic/ReplyTimes.h"
+#include "util/DurationPercentiles.h"
 
 #include <bitset>
 #include <cstdint>
@@ -46,7 +46,7 @@ private:
     TallyCounts m_counts;
     std::bitset<256> m_stations;
     std::bitset<256> m_functions;
-    traffic::ReplyTimes m_replyTimes;
+    util::DurationPercentiles m_replyTimes;
 };
 
 // The counts in a line, in the window's language:

@@ -118,6 +118,9 @@ const BadCase kBad[] = {
      {"--tcp", "127.0.0.1:0", "--unknown-unit", "0C"},
      "--unknown-unit: must be silent, 0A or 0B"},
     {"noClients", {"--tcp", "127.0.0.1:0", "--max-clients", "0"}, "--max-clients: must be 1 to 64"},
+    {"anotherMasterBehindAGateway",
+     {"--tcp", "127.0.0.1:0", "--master-every", "100"},
+     "--master-every: another master shares a serial pair"},
 };
 
 class SimTcpCommandLineRefuses : public testing::TestWithParam<BadCase>

@@ -102,6 +102,10 @@ std::string TcpOptions::finish(SimCommand& command) const
                "it, with no password, and lets them change its bus address and coefficient; "
                "give --allow-remote to serve beyond this machine all the same";
     }
+    if (command.sensor.master) {
+        return "--master-every: another master shares a serial pair; a sensor behind a "
+               "gateway has a TCP connection to each client instead";
+    }
     if (m_settings.framing == Framing::Rtu && m_settings.unknownUnit != UnknownUnit::Silent) {
         return "--unknown-unit: a gateway in transparent mode (--framing rtu) answers nothing "
                "of its own";
