@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <future>
@@ -47,20 +48,36 @@ QVariant optionalValue(const std::optional<double>& value)
     return value ? QVariant(*value) : QVariant();
 }
 
-// Readings go in by statements of several rows: one statement of 16 rows
-// costs far less than 16 of one.
-constexpr std::array<int, 4> kChunkRows = {64, 16, 4, 1};
-constexpr int kColumns = 6;
+// Qt SQL spends some thousands of instructions on each value it binds, as
+// much as SQLite spends on inserting a row: a row goes in as two values, its
+// time and one integer that packs the station, the register and the second
+// register (plus one, 0 when there is none), which the statement takes apart.
+// The direction and the status follow from the register in the statement
+// itself. Statements of 16 rows cost far less than 16 of one.
+constexpr std::array<int, 3> kChunkRows = {16, 4, 1};
+
+// Beats with nothing to commit before the thread rests.
+constexpr int kIdleTicksBeforeRest = 3;
+constexpr int kValuesPerRow = 2;
+
+qlonglong packed(const readings::Reading& r)
+{
+    const qlonglong second = r.second ? *r.second + 1LL : 0LL;
+    return r.station | (qlonglong{r.raw} << 8) | (second << 24);
+}
 
 QString insertSql(int rows, const char* verb)
 {
-    QString sql = QStringLiteral("%1 INTO readings (time, station, raw, direction, status, raw2) "
-                                 "VALUES ")
-                      .arg(QLatin1String(verb));
+    QString sql =
+        QStringLiteral("%1 INTO readings (time, station, raw, direction, status, raw2) "
+                       "SELECT t, p & 255, r, CASE WHEN r <= 3599 THEN r / 10.0 END, r > 3599, "
+                       "nullif(p >> 24, 0) - 1 FROM (SELECT column1 AS t, column2 AS p, "
+                       "(column2 >> 8) & 65535 AS r FROM (VALUES ")
+            .arg(QLatin1String(verb));
     for (int i = 0; i < rows; ++i) {
-        sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?)");
+        sql += i == 0 ? QStringLiteral("(?,?)") : QStringLiteral(",(?,?)");
     }
-    return sql;
+    return sql + QStringLiteral("))");
 }
 
 } // namespace
@@ -116,14 +133,9 @@ public:
             ++m_counts.dropped;
             return false;
         }
-        const bool first = m_readings.empty() && m_means.empty();
         m_readings.push_back(reading);
         ++m_counts.appended;
-        if (first) {
-            m_firstQueued = std::chrono::steady_clock::now();
-            lock.unlock();
-            m_changed.notify_one();
-        }
+        wakeIfResting(lock);
         return true;
     }
 
@@ -133,13 +145,8 @@ public:
         if (m_failed || means.empty()) {
             return;
         }
-        const bool first = m_readings.empty() && m_means.empty();
         m_means.insert(m_means.end(), means.begin(), means.end());
-        if (first) {
-            m_firstQueued = std::chrono::steady_clock::now();
-            lock.unlock();
-            m_changed.notify_one();
-        }
+        wakeIfResting(lock);
     }
 
     // The reason recording stopped, once; empty while it goes on.
@@ -191,8 +198,8 @@ private:
     {
         explicit Statements(QSqlDatabase& db)
             : begin(db), commit(db),
-              rollback(db), insert{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)},
-              insertOrIgnore(db), insertMean(db)
+              rollback(db), insert{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)}, insertOrIgnore(db),
+              insertMean(db)
         {
         }
         // Qt's own transaction calls keep no SQLite result code: a full
@@ -232,15 +239,23 @@ private:
         auto lastPrune = std::chrono::steady_clock::now();
         std::vector<readings::Reading> readings;
         std::vector<TenMinuteMean> means;
+        int idleTicks = 0;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(
-                lock, [this] { return m_stopping || !m_readings.empty() || !m_means.empty(); });
-            if (!m_stopping) {
-                m_changed.wait_until(lock, m_firstQueued + m_options.commitEvery,
-                                     [this] { return m_stopping; });
+            // A commit on a steady beat while readings come, with nothing for
+            // the poll to do but queue: a thread woken at each reading would
+            // cost more than the commits. Idle, the thread rests until a
+            // reading wakes it, then waits a beat before its commit.
+            if (idleTicks >= kIdleTicksBeforeRest) {
+                m_resting = true;
+                m_changed.wait(
+                    lock, [this] { return m_stopping || !m_readings.empty() || !m_means.empty(); });
+                m_resting = false;
+                idleTicks = 0;
             }
+            m_changed.wait_for(lock, m_options.commitEvery, [this] { return m_stopping; });
             const bool stopping = m_stopping;
+            idleTicks = m_readings.empty() && m_means.empty() ? idleTicks + 1 : 0;
             readings.swap(m_readings);
             means.swap(m_means);
             lock.unlock();
@@ -274,6 +289,17 @@ private:
                     return;
                 }
             }
+        }
+    }
+
+    // Called with the lock held; a resting thread is woken, one on its beat
+    // is not.
+    void wakeIfResting(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_resting) {
+            m_resting = false;
+            lock.unlock();
+            m_changed.notify_one();
         }
     }
 
@@ -320,13 +346,8 @@ private:
 
     static void bindReading(QSqlQuery& query, int row, const readings::Reading& r)
     {
-        const int at = row * kColumns;
-        query.bindValue(at, textOf(r.wallMs));
-        query.bindValue(at + 1, static_cast<int>(r.station));
-        query.bindValue(at + 2, static_cast<int>(r.raw));
-        query.bindValue(at + 3, r.inRange() ? QVariant(r.degrees()) : QVariant());
-        query.bindValue(at + 4, statusOf(r));
-        query.bindValue(at + 5, r.second ? QVariant(static_cast<int>(*r.second)) : QVariant());
+        query.bindValue(row * kValuesPerRow, textOf(r.wallMs));
+        query.bindValue(row * kValuesPerRow + 1, packed(r));
     }
 
     // Inserts readings whose times are known to be new: later than any in
@@ -435,7 +456,7 @@ private:
     std::condition_variable m_changed;
     std::vector<readings::Reading> m_readings;
     std::vector<TenMinuteMean> m_means;
-    std::chrono::steady_clock::time_point m_firstQueued;
+    bool m_resting = false;
     bool m_stopping = false;
     bool m_failed = false;
     bool m_failureTaken = false;

@@ -54,7 +54,7 @@ TEST_F(RecordsTest, EveryReadingIsThereInOrderWithItsStationAndStatus)
     }
 }
 
-TEST_F(RecordsTest, ReadingsAreCommittedWhileRecordingGoesOn)
+TEST_F(RecordsTest, ReadingsAreCommittedWithinTheBeatWhileRecordingGoesOn)
 {
     auto o = options();
     o.commitEvery = std::chrono::milliseconds(1000);
@@ -65,15 +65,28 @@ TEST_F(RecordsTest, ReadingsAreCommittedWhileRecordingGoesOn)
     }
     const auto appendedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitForCommitted(*recorder, 10));
-    const auto waited = std::chrono::steady_clock::now() - appendedAt;
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
-    EXPECT_GE(waited, std::chrono::milliseconds(500)) << "committed one by one, not in batches";
+    // A beat, and the slack of a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - appendedAt, std::chrono::milliseconds(2000));
 
     // Another program reads them while the recorder still holds the file.
     std::string error;
     auto archive = store::Archive::open(file(), error);
     ASSERT_TRUE(archive) << error;
     EXPECT_EQ(archive->readings(std::nullopt, {kTen, kTen + kMinute}).size(), 10u);
+}
+
+TEST_F(RecordsTest, AReadingAfterAQuietSpellIsCommittedToo)
+{
+    auto recorder = openRecorder(); // a beat of 100 ms
+    ASSERT_TRUE(recorder);
+    append(*recorder, readingAt(kTen, 1, 1800));
+    ASSERT_TRUE(waitForCommitted(*recorder, 1));
+    // Long enough for the recorder's thread to rest: a reading must wake it.
+    QTest::qWait(800);
+    append(*recorder, readingAt(kTen + 1000, 1, 1800));
+    const auto appendedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForCommitted(*recorder, 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - appendedAt, std::chrono::milliseconds(1500));
 }
 
 // Directions in tenths for one station each, all in the interval from 10:00.
