@@ -162,7 +162,8 @@ std::vector<TenMinuteMean> Archive::means(std::optional<std::uint8_t> station, c
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(
-        QStringLiteral("SELECT start, station, count, mean, sigma, arc_from, arc_to, out_of_range "
+        QStringLiteral("SELECT start, station, count, mean, sigma, resultant, arc_from, arc_to, "
+                       "out_of_range "
                        "FROM means_10min WHERE start >= ? AND start < ? %1 ORDER BY start, station")
             .arg(station ? QStringLiteral("AND station = ?") : QString()));
     query.addBindValue(textOf(span.fromMs));
@@ -185,12 +186,13 @@ std::vector<TenMinuteMean> Archive::means(std::optional<std::uint8_t> station, c
         m.count = static_cast<std::size_t>(query.value(2).toLongLong());
         m.mean = optionalDouble(query, 3);
         m.sigma = optionalDouble(query, 4);
-        const auto from = optionalDouble(query, 5);
-        const auto to = optionalDouble(query, 6);
+        m.resultant = optionalDouble(query, 5);
+        const auto from = optionalDouble(query, 6);
+        const auto to = optionalDouble(query, 7);
         if (from && to) {
             m.arc = readings::Arc{*from, *to, readings::normalized(*to - *from)};
         }
-        m.outOfRange = static_cast<std::size_t>(query.value(7).toLongLong());
+        m.outOfRange = static_cast<std::size_t>(query.value(8).toLongLong());
         out.push_back(m);
     }
     query.finish();

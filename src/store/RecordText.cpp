@@ -16,6 +16,14 @@ std::string oneDecimal(double value)
     return text == "-0.0" ? std::string("0.0") : text;
 }
 
+// The mean unit vector's length, 0 to 1, to four decimals.
+std::string lengthText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    return std::string(text, result.ptr);
+}
+
 // A direction that rounds up to a whole turn is north.
 std::string directionText(double value)
 {
@@ -98,8 +106,9 @@ void appendReadingJson(std::string& out, std::string_view time, const readings::
 
 void appendMeansCsvHeader(std::string& out)
 {
-    readings::appendCsvRow(out, {"时段开始", "站号", "读数个数", "平均风向(度)", "σθ(度)",
-                                 "覆盖弧起点(度)", "覆盖弧终点(度)", "超出量程个数"});
+    readings::appendCsvRow(out,
+                           {"时段开始", "站号", "读数个数", "平均风向(度)", "σθ(度)",
+                            "平均矢量长度", "覆盖弧起点(度)", "覆盖弧终点(度)", "超出量程个数"});
 }
 
 void appendMeanCsv(std::string& out, std::string_view start, const TenMinuteMean& mean)
@@ -107,6 +116,7 @@ void appendMeanCsv(std::string& out, std::string_view start, const TenMinuteMean
     readings::appendCsvRow(out, {start, std::to_string(mean.station), std::to_string(mean.count),
                                  mean.mean ? directionText(*mean.mean) : std::string(),
                                  mean.sigma ? oneDecimal(*mean.sigma) : std::string(),
+                                 mean.resultant ? lengthText(*mean.resultant) : std::string(),
                                  mean.arc ? directionText(mean.arc->from) : std::string(),
                                  mean.arc ? directionText(mean.arc->to) : std::string(),
                                  std::to_string(mean.outOfRange)});
@@ -126,6 +136,10 @@ void appendMeanJson(std::string& out, std::string_view start, const TenMinuteMea
     if (mean.sigma) {
         appendKey(out, "sigma");
         out += oneDecimal(*mean.sigma);
+    }
+    if (mean.resultant) {
+        appendKey(out, "resultant");
+        out += lengthText(*mean.resultant);
     }
     if (mean.arc) {
         appendKey(out, "arc_from");

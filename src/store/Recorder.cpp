@@ -338,7 +338,7 @@ private:
         // replaces the one before.
         if (!s.insertMean.prepare(QStringLiteral(
                 "INSERT OR REPLACE INTO means_10min (start, station, count, mean, sigma, "
-                "arc_from, arc_to, out_of_range) VALUES (?,?,?,?,?,?,?,?)"))) {
+                "resultant, arc_from, arc_to, out_of_range) VALUES (?,?,?,?,?,?,?,?,?)"))) {
             return sqliteReason(s.insertMean.lastError());
         }
         return {};
@@ -397,9 +397,10 @@ private:
             q.bindValue(2, static_cast<qlonglong>(m.count));
             q.bindValue(3, optionalValue(m.mean));
             q.bindValue(4, optionalValue(m.sigma));
-            q.bindValue(5, m.arc ? QVariant(m.arc->from) : QVariant());
-            q.bindValue(6, m.arc ? QVariant(m.arc->to) : QVariant());
-            q.bindValue(7, static_cast<qlonglong>(m.outOfRange));
+            q.bindValue(5, optionalValue(m.resultant));
+            q.bindValue(6, m.arc ? QVariant(m.arc->from) : QVariant());
+            q.bindValue(7, m.arc ? QVariant(m.arc->to) : QVariant());
+            q.bindValue(8, static_cast<qlonglong>(m.outOfRange));
             if (!q.exec()) {
                 return sqliteReason(q.lastError());
             }

@@ -31,6 +31,7 @@ constexpr const char* kMeansTable = R"(CREATE TABLE IF NOT EXISTS means_10min (
   count INTEGER NOT NULL,
   mean REAL,
   sigma REAL,
+  resultant REAL,
   arc_from REAL,
   arc_to REAL,
   out_of_range INTEGER NOT NULL,

@@ -29,6 +29,9 @@ struct TenMinuteMean
     std::size_t count = 0;
     std::optional<double> mean;  // direction of the mean unit vector
     std::optional<double> sigma; // Yamartino's σθ
+    // The mean unit vector's length, 0 to 1 (1: every reading the same
+    // direction): what the means of a longer span are summed up from.
+    std::optional<double> resultant;
     std::optional<readings::Arc> arc;
     std::size_t outOfRange = 0;
 };

@@ -1,9 +1,37 @@
 #include "store/TenMinuteMeans.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace store {
+
+namespace {
+
+struct UnitVectors
+{
+    std::array<double, readings::DirectionHistogram::kTenths> sin{};
+    std::array<double, readings::DirectionHistogram::kTenths> cos{};
+
+    UnitVectors()
+    {
+        for (int t = 0; t < readings::DirectionHistogram::kTenths; ++t) {
+            const double radians = t / 10.0 * std::numbers::pi / 180.0;
+            sin[static_cast<std::size_t>(t)] = std::sin(radians);
+            cos[static_cast<std::size_t>(t)] = std::cos(radians);
+        }
+    }
+};
+
+const UnitVectors& unitVectors()
+{
+    static const UnitVectors table;
+    return table;
+}
+
+} // namespace
 
 TenMinuteMeans::TenMinuteMeans() : m_floor(std::numeric_limits<std::int64_t>::min()) {}
 TenMinuteMeans::~TenMinuteMeans() = default;
@@ -29,6 +57,8 @@ void TenMinuteMeans::add(const readings::Reading& reading, std::vector<TenMinute
     }
     if (reading.inRange()) {
         station->directions.add(reading.raw);
+        station->sin += unitVectors().sin[reading.raw];
+        station->cos += unitVectors().cos[reading.raw];
     } else {
         ++station->outOfRange;
     }
@@ -69,6 +99,9 @@ TenMinuteMean TenMinuteMeans::summaryOf(std::uint8_t station, const Station& s) 
     mean.mean = s.directions.mean();
     mean.sigma = s.directions.sigma();
     mean.arc = s.directions.arc();
+    if (mean.count > 0) {
+        mean.resultant = std::hypot(s.sin, s.cos) / static_cast<double>(mean.count);
+    }
     mean.outOfRange = s.outOfRange;
     return mean;
 }
@@ -79,6 +112,8 @@ void TenMinuteMeans::closeAll(std::vector<TenMinuteMean>& closed)
         Station& s = *m_stations[station];
         closed.push_back(summaryOf(station, s));
         s.directions.clear();
+        s.sin = 0;
+        s.cos = 0;
         s.outOfRange = 0;
     }
     m_present.clear();

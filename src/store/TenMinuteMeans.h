@@ -45,6 +45,8 @@ private:
     struct Station
     {
         readings::DirectionHistogram directions;
+        double sin = 0; // the sums of the unit vectors, for their length
+        double cos = 0;
         std::size_t outOfRange = 0;
     };
     TenMinuteMean summaryOf(std::uint8_t station, const Station& s) const;

@@ -74,6 +74,9 @@ TEST_F(ArchiveTest, MeansHoldIntervalsOverThatWereNeverWritten)
     EXPECT_EQ(early[0].startMs, kTen);
     EXPECT_EQ(early[1].startMs, kTen + 10 * kMinute);
     EXPECT_EQ(early[0].count + early[0].outOfRange, 150u);
+    ASSERT_TRUE(early[0].resultant);
+    EXPECT_GT(*early[0].resultant, 0.0);
+    EXPECT_LE(*early[0].resultant, 1.0);
 
     // Once it is over, its mean is summed up from the readings.
     const auto later = archive->means(std::uint8_t(3), day, kTen + 30 * kMinute);
@@ -150,9 +153,9 @@ TEST_F(ArchiveTest, ExportsMeansAsAMetServiceFilesThem)
     ASSERT_TRUE(archive);
     const auto rows = readings::parseCsv(exportText(*archive, true, ExportFormat::Csv, 3));
     ASSERT_EQ(rows.size(), 1u + 3u);
-    EXPECT_EQ(rows[0],
-              (std::vector<std::string>{"时段开始", "站号", "读数个数", "平均风向(度)", "σθ(度)",
-                                        "覆盖弧起点(度)", "覆盖弧终点(度)", "超出量程个数"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"时段开始", "站号", "读数个数", "平均风向(度)",
+                                                 "σθ(度)", "平均矢量长度", "覆盖弧起点(度)",
+                                                 "覆盖弧终点(度)", "超出量程个数"}));
     EXPECT_EQ(rows[1][0], "2026-03-01T10:00:00.000Z");
     EXPECT_EQ(rows[2][0], "2026-03-01T10:10:00.000Z");
     EXPECT_EQ(rows[3][0], "2026-03-01T10:20:00.000Z");

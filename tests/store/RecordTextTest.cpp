@@ -64,17 +64,19 @@ TEST(RecordText, MeanRowsWriteNorthAsZeroAndLeaveOutWhatIsMissing)
     m.count = 12000;
     m.mean = 359.97;
     m.sigma = 2.04;
+    m.resultant = 0.99936;
     m.arc = readings::Arc{355.0, 4.9, 9.9};
     m.outOfRange = 2;
     std::string json;
     store::appendMeanJson(json, "2026-12-31T09:10:00.000Z", m);
     EXPECT_EQ(json, R"({"start":"2026-12-31T09:10:00.000Z","station":3,"count":12000,)"
-                    R"("mean":0.0,"sigma":2.0,"arc_from":355.0,"arc_to":4.9,"out_of_range":2})");
+                    R"("mean":0.0,"sigma":2.0,"resultant":0.9994,"arc_from":355.0,"arc_to":4.9,)"
+                    R"("out_of_range":2})");
     std::string csv;
     store::appendMeanCsv(csv, "2026-12-31T09:10:00.000Z", m);
     EXPECT_EQ(readings::parseCsv(csv)[0],
               (std::vector<std::string>{"2026-12-31T09:10:00.000Z", "3", "12000", "0.0", "2.0",
-                                        "355.0", "4.9", "2"}));
+                                        "0.9994", "355.0", "4.9", "2"}));
 
     store::TenMinuteMean empty;
     empty.station = 3;

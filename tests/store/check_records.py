@@ -36,7 +36,7 @@ def dump(path):
                           "ORDER BY time"):
         print(json.dumps(["reading", *row]))
     for row in db.execute("SELECT start, station, count, mean, sigma, arc_from, arc_to, "
-                          "out_of_range FROM means_10min ORDER BY start, station"):
+                          "out_of_range, resultant FROM means_10min ORDER BY start, station"):
         print(json.dumps(["mean", *row]))
 
 
@@ -57,6 +57,7 @@ def summary(raws):
     if inside:
         s = sum(math.sin(math.radians(r / 10)) for r in inside) / len(inside)
         c = sum(math.cos(math.radians(r / 10)) for r in inside) / len(inside)
+        result["resultant"] = math.hypot(s, c)
         if math.hypot(s, c) > 1e-9:
             result["mean"] = math.degrees(math.atan2(s, c)) % 360
             e = math.sqrt(max(0.0, 1 - (s * s + c * c)))
@@ -78,7 +79,7 @@ def check_means(path):
         groups.setdefault((start, station), []).append(raw)
     written = {}
     for row in db.execute("SELECT start, station, count, mean, sigma, arc_from, arc_to, "
-                          "out_of_range FROM means_10min"):
+                          "out_of_range, resultant FROM means_10min"):
         written[(epoch_ms(row[0]), row[1])] = row
     problems = []
     checked = 0
@@ -103,6 +104,8 @@ def check_means(path):
                                  abs(row[4] - want["sigma"]) > 1e-5):
             problems.append(f"{key}: mean {row[3]} sigma {row[4]}, want {want['mean']} "
                             f"{want['sigma']}")
+        if "resultant" in want and abs(row[8] - want["resultant"]) > 1e-9:
+            problems.append(f"{key}: resultant {row[8]}, want {want['resultant']}")
         if "arc" in want and (abs(row[5] - want["arc"][0]) > 1e-9 or
                               abs(row[6] - want["arc"][1]) > 1e-9):
             problems.append(f"{key}: arc {row[5]}..{row[6]}, want {want['arc']}")
