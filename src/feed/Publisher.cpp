@@ -59,6 +59,8 @@ public:
         }
     }
 
+    // Sets the client up, then starts its thread, which alone calls
+    // libmosquitto from there on.
     bool init(std::string& error)
     {
         initialiseLibraryOnce();
@@ -67,7 +69,6 @@ public:
             error = "无法建立 MQTT 客户端（" + util::systemReason(errno) + "）";
             return false;
         }
-        mosquitto_threaded_set(m_mosq, true);
         mosquitto_int_option(m_mosq, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(kWindow));
         const std::string& user = m_options.user.empty() ? m_options.address.user : m_options.user;
         if (!user.empty() || !m_options.passwordFile.empty()) {
@@ -102,12 +103,12 @@ public:
             m_wake = nullptr;
         }
         m_changed.notify_all();
-        // Wakes the thread out of its wait on the network.
-        mosquitto_disconnect(m_mosq);
         m_thread.join();
     }
 
-    void publish(const Item& item, bool batched)
+    // The caller's side: queued under the lock, nothing more. The feed's
+    // thread hands the queue over on its next beat.
+    void publish(const Item& item)
     {
         std::lock_guard lock(m_mutex);
         ++m_counts.published;
@@ -119,18 +120,11 @@ public:
             }
             m_latest[reading->station] = *reading;
         }
-        if (m_connected && (!batched || batchDue())) {
-            handOver();
-        }
     }
 
-    // The caller's regular call: a batch that waited long enough goes.
     std::vector<FeedReport> deliver()
     {
         std::lock_guard lock(m_mutex);
-        if (m_connected && !m_queue.empty() && batchDue()) {
-            handOver();
-        }
         m_wakeDue = false;
         return std::exchange(m_reports, {});
     }
@@ -152,13 +146,15 @@ public:
         return m_connected;
     }
 
+    // The feed's thread works without waiting for its beat meanwhile.
     bool flush(std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(m_mutex);
-        if (m_connected) {
-            handOver();
-        }
-        return m_changed.wait_for(lock, timeout, [this] { return drained(); });
+        ++m_flushing;
+        m_changed.notify_all();
+        const bool done = m_changed.wait_for(lock, timeout, [this] { return drained(); });
+        --m_flushing;
+        return done;
     }
 
     void setWake(std::function<void()> wake)
@@ -195,11 +191,6 @@ private:
     static void onPublish(mosquitto*, void* self, int mid)
     {
         static_cast<Client*>(self)->m_events.acknowledged.push_back(mid);
-    }
-
-    bool batchDue() const
-    {
-        return std::chrono::steady_clock::now() - m_lastHandOver >= m_options.batchEvery;
     }
 
     bool drained() const { return m_queue.empty() && m_handed.empty() && m_latestStations.empty(); }
@@ -243,11 +234,11 @@ private:
         return m_wake;
     }
 
-    // Under the lock, while connected: hands held messages to libmosquitto
-    // up to the window, then the newest reading of each station, retained.
+    // Under the lock, on the feed's thread, while connected: hands held
+    // messages to libmosquitto up to the window, then the newest reading of
+    // each station, retained.
     void handOver()
     {
-        m_lastHandOver = std::chrono::steady_clock::now();
         const std::string& root = m_options.address.topic;
         while (!m_queue.empty() && m_handed.size() < kWindow) {
             const Item& item = m_queue.front();
@@ -291,12 +282,30 @@ private:
         return true;
     }
 
+    // Whether the thread should follow the network as it happens rather than
+    // on its beat: while connecting, flushing, or sending a backlog larger
+    // than the window.
+    bool busy() const
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_connected || m_flushing > 0 || m_queue.size() + m_handed.size() > kWindow;
+    }
+
+    // Waits for the next beat; true when stopping.
+    bool waitForBeat()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, m_options.batchEvery,
+                           [this] { return m_stopping || m_flushing > 0; });
+        return m_stopping;
+    }
+
     void run()
     {
 #ifndef _WIN32
         // A write to a connection the broker closed raises SIGPIPE in the
         // thread that writes, and TLS writes without MSG_NOSIGNAL: blocked
-        // here, the write fails with EPIPE and libmosquitto reconnects.
+        // here, the write fails with EPIPE and the feed reconnects.
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
@@ -318,8 +327,20 @@ private:
             }
             first = false;
             bool accepted = false;
-            while (result == MOSQ_ERR_SUCCESS && !stopping()) {
-                result = mosquitto_loop(m_mosq, 1000, 1);
+            while (result == MOSQ_ERR_SUCCESS) {
+                if (stopping()) {
+                    mosquitto_disconnect(m_mosq);
+                    mosquitto_loop(m_mosq, 100, 1);
+                    return;
+                }
+                // Steadily, one look at the network a beat: the broker's
+                // acknowledgements of a batch are read together, not each
+                // as it comes.
+                if (busy()) {
+                    result = mosquitto_loop(m_mosq, 100, 1);
+                } else if (!waitForBeat()) {
+                    result = mosquitto_loop(m_mosq, 0, 1);
+                }
                 error = errno;
                 accepted = take(accepted) || accepted;
             }
@@ -357,8 +378,8 @@ private:
         return m_stopping;
     }
 
-    // Takes in what the callbacks saw; true once the broker has accepted the
-    // connection.
+    // Takes in what the callbacks saw and hands the queue over; true once
+    // the broker has accepted the connection.
     bool take(bool accepted)
     {
         std::unique_lock lock(m_mutex);
@@ -423,7 +444,7 @@ private:
 
     const FeedOptions m_options;
     const std::string m_password;
-    mosquitto* m_mosq = nullptr;
+    mosquitto* m_mosq = nullptr; // the feed's thread's alone, once it runs
     std::thread m_thread;
     Events m_events;        // the feed's thread's own
     bool m_refused = false; // the feed's thread's own
@@ -437,12 +458,12 @@ private:
     FeedCounts m_counts;
     bool m_connected = false;
     bool m_stopping = false;
+    int m_flushing = 0;
     bool m_outageReported = false;
     bool m_dropReported = false;
     bool m_wakeDue = false;
     std::vector<FeedReport> m_reports;
     std::function<void()> m_wake;
-    std::chrono::steady_clock::time_point m_lastHandOver;
 };
 
 Publisher::Publisher(std::unique_ptr<Client> client) : m_client(std::move(client)) {}
@@ -478,12 +499,12 @@ Publisher::~Publisher()
 
 void Publisher::publish(const readings::Reading& reading)
 {
-    m_client->publish(reading, true);
+    m_client->publish(reading);
 }
 
 void Publisher::publish(const store::TenMinuteMean& mean)
 {
-    m_client->publish(mean, false);
+    m_client->publish(mean);
 }
 
 void Publisher::deliver()

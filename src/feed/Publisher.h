@@ -29,9 +29,9 @@ struct FeedOptions
     // The pause before a new attempt doubles from the first to the longest.
     std::chrono::milliseconds firstPause{500};
     std::chrono::milliseconds longestPause{8000};
-    // Readings go out together this often: the broker's acknowledgements of
-    // a batch wake the feed once, not once a reading.
-    std::chrono::milliseconds batchEvery{200};
+    // The feed's beat: readings go out together this often, and the broker's
+    // acknowledgements of a batch are read together, not once a message.
+    std::chrono::milliseconds batchEvery{1000};
     int keepAliveSeconds = 10;
     // How long closing waits for the broker to acknowledge what is held,
     // while it is connected.
@@ -66,12 +66,13 @@ struct FeedCounts
 // Publishes every reading and every closed 10-minute mean to a broker as
 // JSON, QoS 1 (see FeedMessages.h for the topics), with libmosquitto.
 //
-// libmosquitto runs on a thread of the feed's own, which connects (the name
-// lookup and the TLS handshake block), reconnects with a growing pause,
-// keeps the connection alive and takes the acknowledgements; the caller's
-// thread only queues under a lock and, a batch at a time, hands messages to
-// libmosquitto, which is safe across threads. So the window's Qt loop and the
-// command line's epoll loop use it alike, and neither waits for the network.
+// libmosquitto is driven by a thread of the feed's own and by no other: it
+// connects (the name lookup blocks), reconnects with a growing pause, keeps
+// the connection alive, and once a beat (`batchEvery`) hands the queued
+// messages over and reads the broker's acknowledgements of the last batch
+// together. The caller's thread only queues under a lock: the window's Qt
+// loop and the command line's epoll loop use it alike, neither waits for the
+// network, and a reading costs no wake of any thread but the beat's.
 //
 // While the broker is away messages are held up to `holdLimit`, oldest
 // dropped first and counted, and sent when it is back; the newest reading of
@@ -94,8 +95,7 @@ public:
     void publish(const readings::Reading& reading);
     void publish(const store::TenMinuteMean& mean);
 
-    // Hands over what waits for its batch, and runs the report handler for
-    // what happened since the last call.
+    // Runs the report handler for what happened since the last call.
     void deliver();
     void setReportHandler(std::function<void(const FeedReport&)> handler);
     void setWake(std::function<void()> wake);
