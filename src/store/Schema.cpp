@@ -38,6 +38,11 @@ constexpr const char* kMeansTable = R"(CREATE TABLE IF NOT EXISTS means_10min (
   PRIMARY KEY (station, start)
 ) WITHOUT ROWID)";
 
+// The newest interval written, and the means of all stations over a span,
+// by their start.
+constexpr const char* kMeansByStart =
+    "CREATE INDEX IF NOT EXISTS means_10min_by_start ON means_10min (start)";
+
 bool run(QSqlDatabase& db, const QString& sql, std::string& error)
 {
     QSqlQuery query(db);
@@ -113,6 +118,7 @@ std::string prepareForRecording(QSqlDatabase& db)
         QStringLiteral("PRAGMA journal_size_limit=4194304"),
         QString::fromLatin1(kReadingsTable),
         QString::fromLatin1(kMeansTable),
+        QString::fromLatin1(kMeansByStart),
         QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId),
         QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion),
     };
