@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -473,9 +474,14 @@ std::unique_ptr<Publisher> Publisher::start(FeedOptions options, std::string& er
     error.clear();
     std::string password;
     if (!options.passwordFile.empty()) {
-        std::ifstream file(options.passwordFile, std::ios::binary);
+        // The path is UTF-8, which Windows' narrow paths are not.
+        errno = 0;
+        std::ifstream file(std::filesystem::path(std::u8string(options.passwordFile.begin(),
+                                                               options.passwordFile.end())),
+                           std::ios::binary);
         if (!file) {
-            error = "无法读取口令文件 " + options.passwordFile + "：" + util::systemReason(errno);
+            error = "无法读取口令文件 " + options.passwordFile + "：" +
+                    util::systemReason(errno != 0 ? errno : ENOENT);
             return nullptr;
         }
         std::getline(file, password);
