@@ -1,7 +1,6 @@
 #include "store/Recorder.h"
 
 #include "store/Connection.h"
-#include "store/RecordText.h"
 #include "store/Retention.h"
 #include "store/Schema.h"
 #include "store/SqlReason.h"
@@ -55,9 +54,6 @@ QVariant optionalValue(const std::optional<double>& value)
 // The direction and the status follow from the register in the statement
 // itself. Statements of 16 rows cost far less than 16 of one.
 constexpr std::array<int, 3> kChunkRows = {16, 4, 1};
-
-// Beats with nothing to commit before the thread rests.
-constexpr int kIdleTicksBeforeRest = 3;
 constexpr int kValuesPerRow = 2;
 
 qlonglong packed(const readings::Reading& r)
@@ -79,6 +75,9 @@ QString insertSql(int rows, const char* verb)
     }
     return sql + QStringLiteral("))");
 }
+
+// Beats with nothing to commit before the thread rests.
+constexpr int kIdleTicksBeforeRest = 3;
 
 } // namespace
 
