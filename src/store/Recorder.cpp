@@ -7,6 +7,7 @@
 #include "store/Unsummarised.h"
 #include "store/UtcTime.h"
 #include "store/WritableProbe.h"
+#include "util/SystemReason.h"
 
 #include <QLockFile>
 #include <QSqlQuery>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -479,6 +481,19 @@ std::unique_ptr<Recorder> Recorder::open(const std::string& path, RecorderOption
     error.clear();
     std::unique_ptr<Recorder> recorder(new Recorder(path, std::move(options)));
     const std::string prefix = "无法记录到 " + path + "：";
+    // The folder is made when it is missing, as a path like "记录/readings.sqlite"
+    // beside the program expects.
+    const std::filesystem::path folder =
+        std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path();
+    std::error_code made;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, made);
+    }
+    if (made) {
+        error = prefix + "无法建立文件夹（" +
+                util::systemReason(made.default_error_condition().value()) + "）";
+        return nullptr;
+    }
     if (const auto reason = cannotWrite(path)) {
         error = prefix + *reason;
         return nullptr;

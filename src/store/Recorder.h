@@ -61,7 +61,7 @@ public:
         std::uint64_t dropped = 0;   // appended after recording stopped, or lost by it
     };
 
-    // Opens or creates the file at `path` and resumes it: the interval open
+    // Opens or creates the file at `path` (and its folder) and resumes it: the interval open
     // when it was last recorded is summed up again from its readings, and
     // intervals that ended since are written. Empty, with `error` set in the
     // window's language, when the file cannot be recorded into; no two

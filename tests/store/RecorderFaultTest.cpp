@@ -146,7 +146,7 @@ TEST_F(RecordsTest, AReadOnlyFolderIsSaidAtOnceAndItsFileLeftAsItWas)
     if (!folder.ok()) {
         GTEST_SKIP() << "no read-only folder can be had here";
     }
-    for (const char* name : {"readings.sqlite", "new.sqlite"}) {
+    for (const char* name : {"readings.sqlite", "new.sqlite", "记录/readings.sqlite"}) {
         const std::string target =
             (folder.path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
         std::string error;
@@ -159,6 +159,7 @@ TEST_F(RecordsTest, AReadOnlyFolderIsSaidAtOnceAndItsFileLeftAsItWas)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), content);
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/new.sqlite")));
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/记录")));
 }
 
 // A small file system of its own, mounted for the test: only root may.

@@ -217,6 +217,18 @@ TEST_F(RecordsTest, AnIntervalThatEndedWhileNothingRecordedIsWrittenOnResuming)
     EXPECT_EQ(dump.means[0].count, 2);
 }
 
+TEST_F(RecordsTest, AMissingFolderIsMade)
+{
+    const QString nested = dir.filePath(QStringLiteral("记录/台架 1/readings.sqlite"));
+    {
+        std::string error;
+        auto recorder = store::Recorder::open(nested.toStdString(), options(), error);
+        ASSERT_TRUE(recorder) << error;
+        recorder->append(readingAt(kTen, 1, 1800));
+    }
+    EXPECT_EQ(dumpFile(nested).readings.size(), 1u);
+}
+
 TEST_F(RecordsTest, AReadingOfAMillisecondAlreadyRecordedIsKept)
 {
     {
