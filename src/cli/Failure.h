@@ -14,8 +14,9 @@ enum ExitCode
     // The port could not be opened, or went away during the run.
     kPortUnavailable = 3,
     kException = 4,
+    // 5 is a verification that failed (verify).
     // Standard output or the --output file could not be written.
-    kOutputFailed = 5,
+    kOutputFailed = 6,
 };
 
 // Why a run ended without doing all its work. The same fields make the

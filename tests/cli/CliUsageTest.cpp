@@ -110,7 +110,7 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
     EXPECT_EQ(general.exitCode, 0);
     for (const char* says : {"read", "watch", "coefficient", "address", "scan", "send", "--port",
                              "--baud", "--station", "--format", "--output", "--append",
-                             "--no-header", "-v", "退出码", "dialout", "超出量程", "5  标准输出"}) {
+                             "--no-header", "-v", "退出码", "dialout", "超出量程", "6  标准输出"}) {
         EXPECT_NE(general.out.find(says), std::string::npos) << says;
     }
     const struct
