@@ -771,6 +771,12 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
     if (*command == Command::Verify && !givenNamed("--serial")) {
         return fail(usage("--serial", "verify 须给出传感器的序列号"));
     }
+    if (*command == Command::Verify) {
+        const verify::SettleRule settle{out.verify.settleMs, out.verify.settleDeg};
+        if (const auto why = verify::pollRefusal(settle, out.interval.count())) {
+            return fail(usage("--settle-ms", *why));
+        }
+    }
 
     // What follows the command.
     const bool takesValue = *command == Command::Coefficient || *command == Command::Address;

@@ -79,6 +79,8 @@ const UsageCase kUsage[] = {
     {{"verify", "--serial", "A", "--samples", "0"}, {"--samples", "1 到 1000"}},
     {{"verify", "--serial", "A", "--settle-ms", "50"}, {"--settle-ms", "100 到 60000"}},
     {{"verify", "--serial", "A", "--interval-ms", "49"}, {"--interval-ms", "50 到 60000"}},
+    {{"verify", "--serial", "A", "--interval-ms", "500"},
+     {"--settle-ms", "每 500 ms 一个读数时，稳定时间 2000 ms 太短", "至少为 3000 ms"}},
     {{"verify", "--serial", "A", "--turntable-cmd", "turn 'x {angle}"},
      {"--turntable-cmd", "没有闭合"}},
     {{"verify", "--serial", "A", "--record-dir="}, {"--record-dir", "缺少文件夹"}},
