@@ -84,8 +84,12 @@ void VerifyForm::build(QWidget* window)
     chkAuto = check("chkAuto", tr("稳定后自动记录"), false);
     cmdStart = named(new QPushButton(tr("开始校验"), fraSettings), "cmdStart");
     cmdStart->setGeometry(136, top, 166, 34);
-    lblLine = named(new QLabel(fraSettings), "lblLine");
-    lblLine->setGeometry(12, top + 40, 290, 44);
+
+    // What the run reads through: the main window's station and line.
+    fraLine = named(new QGroupBox(tr("被测传感器"), window), "fraLine");
+    fraLine->setGeometry(12, 494, 316, 100);
+    lblLine = named(new QLabel(fraLine), "lblLine");
+    lblLine->setGeometry(12, 24, 290, 66);
     lblLine->setWordWrap(true);
     lblLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -145,10 +149,9 @@ void VerifyForm::build(QWidget* window)
     lblMaxHysteresis = named(new QLabel(fraResult), "lblMaxHysteresis");
     lblMaxHysteresis->setGeometry(10, 124, 202, 22);
     lblSaved = named(new QLabel(fraResult), "lblSaved");
-    lblSaved->setGeometry(10, 150, 202, 100);
+    lblSaved->setGeometry(10, 152, 202, 96);
     lblSaved->setWordWrap(true);
     lblSaved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cmdNext = named(new QPushButton(tr("下一台"), fraResult), "cmdNext");
     cmdNext->setGeometry(10, 254, 202, 36);
     cmdNext->setToolTip(tr("清除序列号和结果，保留设置，准备校验下一台"));

@@ -46,6 +46,8 @@ struct VerifyForm
     QLineEdit* txtInterval = nullptr;
     QCheckBox* chkAuto = nullptr;
     QPushButton* cmdStart = nullptr;
+
+    QGroupBox* fraLine = nullptr;
     QLabel* lblLine = nullptr; // station, port, rate and coefficient of the run
 
     QGroupBox* fraStep = nullptr;

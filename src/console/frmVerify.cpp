@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -413,8 +414,19 @@ void frmVerify::finishRun(bool quietly)
         const verify::SavedRecord& files = std::get<verify::SavedRecord>(saved);
         m_saved = files.files;
         plain(lblSaved);
-        lblSaved->setText(tr("记录已保存到 %1：\n%2.json、.csv、.pdf")
-                              .arg(QDir::toNativeSeparators(folder), files.baseName));
+        // Long names are cut in the middle to fit; the tooltip has them whole.
+        const QFontMetrics metrics(lblSaved->font());
+        const int width = lblSaved->width();
+        lblSaved->setText(
+            tr("记录已保存（JSON、CSV、PDF）：\n%1\n文件夹 %2")
+                .arg(metrics.elidedText(files.baseName, Qt::ElideMiddle, width),
+                     metrics.elidedText(QDir::toNativeSeparators(folder), Qt::ElideMiddle,
+                                        width - metrics.horizontalAdvance(tr("文件夹 ")))));
+        QStringList shown;
+        for (const QString& file : files.files) {
+            shown << QDir::toNativeSeparators(file);
+        }
+        lblSaved->setToolTip(shown.join(QLatin1Char('\n')));
     }
     cmdNext->setFocus();
 }
@@ -440,6 +452,7 @@ void frmVerify::clearResults()
     lblMaxError->setText(tr("最大误差：—"));
     lblMaxHysteresis->setText(tr("最大回差：—"));
     lblSaved->clear();
+    lblSaved->setToolTip(QString());
     plain(lblSaved);
     m_saved.clear();
 }
@@ -449,9 +462,15 @@ void frmVerify::showStep()
     if (!m_run) {
         lblStep->setText(tr("输入序列号后按“开始校验”"));
         lblState->setText(tr("先在主窗口选择串口和设备地址；校验用主窗口的读数"));
-        for (QLabel* label : {lblProgress, lblLive, lblSettled, lblLine}) {
+        for (QLabel* label : {lblProgress, lblLive, lblSettled}) {
             label->clear();
         }
+        const BenchLine::Facts facts = m_line.facts();
+        lblLine->setText(facts.open && facts.valid ? tr("站号 %1，%2，%3 波特（取自主窗口）")
+                                                         .arg(facts.station)
+                                                         .arg(facts.port)
+                                                         .arg(facts.baud)
+                                                   : tr("主窗口的串口未打开"));
         return;
     }
     lblStep->setText(QString::fromStdString(m_run->instruction()));
@@ -582,6 +601,15 @@ bool frmVerify::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmVerify::showEvent(QShowEvent* event)
+{
+    // The main window's line may have changed while this one was closed.
+    if (!m_run) {
+        showStep();
+    }
+    QWidget::showEvent(event);
 }
 
 void frmVerify::closeEvent(QCloseEvent* event)
