@@ -79,15 +79,13 @@ std::optional<double> decimal(std::string_view text)
     return value;
 }
 
-// "0.1", "30": a limit as the messages write it.
+// "0.1", "30": a limit as the messages write it, with a point whatever the
+// locale (the program runs in the user's).
 std::string limitText(double value)
 {
-    std::string text = std::to_string(value);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.ends_with('.')) {
-        text.pop_back();
-    }
-    return text;
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
 }
 
 // Why a decimal option's value is refused; empty when it is taken.
