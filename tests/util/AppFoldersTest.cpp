@@ -85,7 +85,8 @@ TEST_F(AppFoldersTest, AnInstalledProgramKeepsItsFilesInTheUsersFolders)
         GTEST_SKIP() << "no read-only folder to be had here";
     }
     const UserFolderCase cases[] = {
-        {"Defaults", nullptr, nullptr, "home/.config/wx7140d", "home/.local/share/wx7140d/校验记录"},
+        {"Defaults", nullptr, nullptr, "home/.config/wx7140d",
+         "home/.local/share/wx7140d/校验记录"},
         {"XdgFolders", "/cfg", "/data", "cfg/wx7140d", "data/wx7140d/校验记录"},
         {"EmptyXdgIsUnset", "", "", "home/.config/wx7140d", "home/.local/share/wx7140d/校验记录"},
         // Relative values are invalid by the base directory rules: ignored.
