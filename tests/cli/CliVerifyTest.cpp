@@ -333,7 +333,7 @@ TEST(CliVerify, APulledCableMidStepIsWaitedOutAndNothingBeforeItIsUsed)
                           "--samples",
                           "20",
                           "--settle-ms",
-                          "500",
+                          "1000",
                           "--interval-ms",
                           "50",
                           "--record-dir",
@@ -348,7 +348,8 @@ TEST(CliVerify, APulledCableMidStepIsWaitedOutAndNothingBeforeItIsUsed)
     bench.sensor->restoreLine();
     ASSERT_TRUE(program.waitForLine("线路已恢复", kWait)) << program.output();
     // The program said so a moment after it reopened the line: it must then
-    // have watched the vane settle for 500 ms again before taking a reading.
+    // have watched the vane settle for a second again before taking a
+    // reading (half of it left for the message's way here).
     const qint64 backAt = QDateTime::currentMSecsSinceEpoch();
     EXPECT_EQ(program.finish(kWait), 0) << program.output();
 
@@ -359,7 +360,7 @@ TEST(CliVerify, APulledCableMidStepIsWaitedOutAndNothingBeforeItIsUsed)
     ASSERT_EQ(readings.size(), 20);
     for (const QJsonValue& reading : readings) {
         const QDateTime at = QDateTime::fromString(reading["time"].toString(), Qt::ISODateWithMs);
-        EXPECT_GE(at.toMSecsSinceEpoch(), backAt + 400)
+        EXPECT_GE(at.toMSecsSinceEpoch(), backAt + 500)
             << reading["time"].toString().toStdString() << ": settled again after the loss first";
     }
     EXPECT_NEAR(step["error_deg"].toDouble(),

@@ -261,7 +261,8 @@ TEST_F(VerifyWindow, APulledCableMidStepIsWaitedOutAndNothingBeforeItIsUsed)
 {
     openVerify();
     quickSettings("90");
-    set("txtSamples", "10");
+    set("txtSamples", "20");
+    set("txtSettleMs", "600");
     in<QCheckBox>("chkBothWays")->setChecked(false);
     turnTo(92, sim::VaneTurn::Clockwise);
     scan("SN-CABLE");
@@ -278,9 +279,9 @@ TEST_F(VerifyWindow, APulledCableMidStepIsWaitedOutAndNothingBeforeItIsUsed)
         << in<QLabel>("lblState")->text().toStdString();
 
     const verify::StepResult& step = verify->run()->results().front();
-    ASSERT_EQ(step.readings.size(), 10U);
+    ASSERT_EQ(step.readings.size(), 20U);
     for (const readings::Reading& reading : step.readings) {
-        EXPECT_GE(reading.monoMs, backAt + 250) << "settled again after the line came back";
+        EXPECT_GE(reading.monoMs, backAt + 400) << "settled again after the line came back";
     }
     EXPECT_NEAR(*step.error, sim::vaneError(kProfile, 90, sim::VaneTurn::Clockwise), 0.1);
     EXPECT_EQ(savedRecord()["verdict"].toString(), "合格");
