@@ -136,9 +136,10 @@ TEST_P(CliVerifyProfile, TheRecordedErrorsAreTheProfilesAndTheVerdictFollows)
     const ProfileCase& c = GetParam();
     VerifyBench bench(c.profile);
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
-    const CliRun run = runCli(bench.args(c.points, {"--tolerance", std::to_string(c.tolerance),
-                                                    "--turntable-cmd", bench.turntable()}),
-                              120'000);
+    const CliRun run =
+        runCli(bench.args(c.points, {"--tolerance", QByteArray::number(c.tolerance).toStdString(),
+                                     "--turntable-cmd", bench.turntable()}),
+               120'000);
     ASSERT_EQ(run.exitCode, c.exitCode) << run.err;
     const QDateTime after = QDateTime::currentDateTime().addMSecs(1000);
 
