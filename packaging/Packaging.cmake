@@ -1,8 +1,11 @@
 # Installing the tool, and its Debian package through CPack's DEB generator:
-# the window (wx7140d-bench), the command line (wx7140d) and the simulated
-# sensor (wx7140d-sim) in bin, and on Linux the menu entry and its icon, the
-# manual pages, the bash completion and the package's documents. Included
-# from the top CMakeLists.txt once every program target is defined.
+# the window (wx7140d-bench), the command line (wx7140d), the certificate of
+# a verification record (wx7140d-certificate, which wx7140d runs from its own
+# folder and users run to print an archived record again), the simulated
+# sensor (wx7140d-sim) and its turntable (wx7140d-turntable) in bin, and on
+# Linux the menu entry and its icon, the manual pages, the bash completion
+# and the package's documents. Included from the top CMakeLists.txt once
+# every program target is defined.
 include(GNUInstallDirs)
 
 set(WX_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -15,12 +18,13 @@ set(WX_PACKAGE_MAINTAINER "WX7140D bench tool developers <wx7140d-bench@example.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS wx7140d-bench wx7140d wx7140d-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS wx7140d-bench wx7140d wx7140d-certificate wx7140d-sim wx7140d-turntable
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(UNIX AND NOT APPLE)
   set(WX_VERSION ${PROJECT_VERSION})
   set(manual_pages)
-  foreach(page wx7140d wx7140d-bench wx7140d-sim)
+  foreach(page wx7140d wx7140d-bench wx7140d-certificate wx7140d-sim wx7140d-turntable)
     configure_file(${WX_PACKAGING_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
     # Compressed as Debian installs them: gzip -9 without a name or time stamp.
     add_custom_command(
@@ -64,9 +68,14 @@ bus address, search a shared RS-485 line for sensors, and watch every
 request and reply with its meaning, so the window doubles as a protocol
 monitor. Its texts are in Simplified Chinese.
 
+A verification run in the window and on the command line: the vane set at
+reference angles both ways, the settled readings' errors, the hysteresis
+and the verdict, filed as JSON, CSV and a PDF certificate per serial number.
+
 Also wx7140d, a command line for scripted benches (read, watch, the range
-coefficient, the address, a scan; text, JSON or CSV), and wx7140d-sim, a
-simulated sensor on a pseudo-terminal for demonstrations and training.]=])
+coefficient, the address, a scan, a verification; text, JSON or CSV), and
+wx7140d-sim, a simulated sensor on a pseudo-terminal with a vane one can
+turn (wx7140d-turntable), for demonstrations and training.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,11 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/CommandWords.h"
 #include "cli/HelpText.h"
 #include "link/Crc16.h"
 #include "link/LineTiming.h"
 #include "link/Protocol.h"
 #include "link/TypedFrame.h"
 #include "util/Version.h"
+#include "verify/ReferencePoints.h"
+#include "verify/RunSettings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,9 +27,10 @@ struct CommandName
 constexpr CommandName kCommands[] = {
     {"read", Command::Read},       {"watch", Command::Watch}, {"coefficient", Command::Coefficient},
     {"address", Command::Address}, {"scan", Command::Scan},   {"send", Command::Send},
+    {"verify", Command::Verify},
 };
 
-constexpr std::string_view kCommandList = "read、watch、coefficient、address、scan 或 send";
+constexpr std::string_view kCommandList = "read、watch、coefficient、address、scan、send 或 verify";
 
 std::string_view nameOf(Command command)
 {
@@ -59,6 +63,41 @@ std::optional<long long> integer(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+// A decimal number, whatever the locale: "3", "2.5", "-0.5".
+std::optional<double> decimal(std::string_view text)
+{
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "0.1", "30": a limit as the messages write it, with a point whatever the
+// locale (the program runs in the user's).
+std::string limitText(double value)
+{
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+// Why a decimal option's value is refused; empty when it is taken.
+std::string decimalCheck(std::string_view value, double lowest, double highest)
+{
+    const auto number = decimal(value);
+    if (!number || !(*number >= lowest && *number <= highest)) {
+        return std::string(value) + " 无效，应为 " + limitText(lowest) + " 到 " +
+               limitText(highest) + " 的数";
+    }
+    return {};
 }
 
 std::string joined(std::span<const std::string> items, std::string_view last)
@@ -116,8 +155,8 @@ struct Option
 
 std::string portCheck(std::string_view value);
 
-constexpr auto kEveryCommandButSend = {Command::Read, Command::Watch, Command::Coefficient,
-                                       Command::Address, Command::Scan};
+constexpr auto kEveryCommandButSend = {Command::Read,    Command::Watch, Command::Coefficient,
+                                       Command::Address, Command::Scan,  Command::Verify};
 
 const std::vector<Option>& options()
 {
@@ -184,7 +223,7 @@ const std::vector<Option>& options()
          .set = [](Invocation& i, long long v) { i.registers = static_cast<int>(v); }},
         {.name = "--interval-ms",
          .kind = Kind::Number,
-         .commands = {C::Watch},
+         .commands = {C::Watch, C::Verify},
          .lowest = 50,
          .highest = 60000,
          .set = [](Invocation& i, long long v) { i.interval = std::chrono::milliseconds(v); }},
@@ -213,6 +252,81 @@ const std::vector<Option>& options()
          .highest = rtu::kHighestStation,
          .set = [](Invocation& i, long long v) { i.to = static_cast<int>(v); }},
         {.name = "--no-crc", .kind = Kind::Flag, .commands = {C::Send}},
+        {.name = "--serial",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i, std::string_view v) { i.verify.serial = std::string(v); },
+         .check =
+             [](std::string_view v) {
+                 // A scanner's CR or tab is no serial: something printable must be there.
+                 const bool some = std::any_of(v.begin(), v.end(), [](char c) {
+                     return static_cast<unsigned char>(c) > 0x20 && c != 0x7F;
+                 });
+                 return some ? std::string() : std::string("缺少传感器序列号");
+             }},
+        {.name = "--operator",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i,
+                       std::string_view v) { i.verify.operatorName = std::string(v); }},
+        {.name = "--points",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i, std::string_view v) { i.verify.points = std::string(v); },
+         .check =
+             [](std::string_view v) {
+                 const auto points = verify::parseReferencePoints(v);
+                 const auto* why = std::get_if<std::string>(&points);
+                 return why != nullptr ? *why : std::string();
+             }},
+        {.name = "--one-way",
+         .kind = Kind::Flag,
+         .commands = {C::Verify},
+         .set = [](Invocation& i, long long) { i.verify.bothWays = false; }},
+        {.name = "--tolerance",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i,
+                       std::string_view v) { i.verify.toleranceDeg = decimal(v).value_or(0); },
+         .check =
+             [](std::string_view v) {
+                 return decimalCheck(v, verify::kLeastToleranceDeg, verify::kMostToleranceDeg);
+             }},
+        {.name = "--samples",
+         .kind = Kind::Number,
+         .commands = {C::Verify},
+         .lowest = 1,
+         .highest = static_cast<long long>(verify::kMostSamples),
+         .set = [](Invocation& i, long long v) { i.verify.samples = static_cast<int>(v); }},
+        {.name = "--settle-ms",
+         .kind = Kind::Number,
+         .commands = {C::Verify},
+         .lowest = verify::kShortestSettleMs,
+         .highest = verify::kLongestSettleMs,
+         .set = [](Invocation& i, long long v) { i.verify.settleMs = static_cast<int>(v); }},
+        {.name = "--settle-deg",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i,
+                       std::string_view v) { i.verify.settleDeg = decimal(v).value_or(0); },
+         .check =
+             [](std::string_view v) {
+                 return decimalCheck(v, verify::kNarrowestSettleDeg, verify::kWidestSettleDeg);
+             }},
+        {.name = "--record-dir",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i, std::string_view v) { i.verify.recordDir = std::string(v); },
+         .check =
+             [](std::string_view v) {
+                 return v.empty() ? std::string("缺少文件夹") : std::string();
+             }},
+        {.name = "--turntable-cmd",
+         .kind = Kind::Text,
+         .commands = {C::Verify},
+         .setText = [](Invocation& i,
+                       std::string_view v) { i.verify.turntable = splitCommandWords(v).words; },
+         .check = [](std::string_view v) { return splitCommandWords(v).error; }},
     };
     return table;
 }
@@ -401,7 +515,8 @@ std::size_t longestReply(const Invocation& inv)
     case Command::Address:
         return 8; // the echo of a write is the longest of their replies
     case Command::Scan:
-        return 7;
+    case Command::Verify:
+        return 7; // one register, or the coefficient
     case Command::Send:
         break;
     }
@@ -593,6 +708,9 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
     if (*command == Command::Scan) {
         out.timeout = std::chrono::milliseconds(100);
     }
+    if (*command == Command::Verify) {
+        out.interval = std::chrono::milliseconds(100);
+    }
     bool portGiven = false;
     bool baudGiven = false;
     bool noCrc = false;
@@ -630,6 +748,15 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
     if (out.from > out.to) {
         return fail(
             usage("--from", std::to_string(out.from) + " 大于 --to " + std::to_string(out.to)));
+    }
+    if (*command == Command::Verify && !givenNamed("--serial")) {
+        return fail(usage("--serial", "verify 须给出传感器的序列号"));
+    }
+    if (*command == Command::Verify) {
+        const verify::SettleRule settle{out.verify.settleMs, out.verify.settleDeg};
+        if (const auto why = verify::pollRefusal(settle, out.interval.count())) {
+            return fail(usage("--settle-ms", *why));
+        }
     }
 
     // What follows the command.

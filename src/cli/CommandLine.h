@@ -21,6 +21,7 @@ enum class Command
     Address,
     Scan,
     Send,
+    Verify,
 };
 
 enum class Format
@@ -38,6 +39,24 @@ struct Defaults
 {
     std::optional<std::string> port; // the number n of COMn
     std::optional<std::string> baud;
+};
+
+// verify: how the run goes and where its record goes.
+struct VerifyOptions
+{
+    std::string serial;
+    std::string operatorName;
+    std::string points{"0-330/30"};
+    bool bothWays = true;
+    double toleranceDeg = 3.0;
+    int samples = 10;
+    int settleMs = 2000;
+    double settleDeg = 0.5;
+    // Empty: the tool's records folder.
+    std::optional<std::string> recordDir;
+    // The turntable's command, cut into words ({angle} and {direction} still
+    // in them); empty: the operator turns the vane and presses Enter.
+    std::vector<std::string> turntable;
 };
 
 struct Invocation
@@ -68,6 +87,7 @@ struct Invocation
     int to = 247;
     // send FRAME: the bytes to send, the CRC appended unless --no-crc.
     std::vector<std::uint8_t> frame;
+    VerifyOptions verify;
 };
 
 struct Parsed
@@ -88,6 +108,8 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
 
 // An option of the table the parser reads: its name, which commands take
 // it, and the whole numbers it allows, for the help to be checked against.
+// Options with decimal values (verify's --tolerance and --settle-deg) have
+// their limits in verify/RunSettings.h.
 struct OptionRange
 {
     std::string_view name;

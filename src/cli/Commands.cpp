@@ -14,6 +14,7 @@
 #include "cli/SendFrame.h"
 #include "cli/StopSignal.h"
 #include "cli/TrafficLines.h"
+#include "cli/Verify.h"
 #include "cli/Watch.h"
 
 #include <QSerialPort>
@@ -56,6 +57,39 @@ Failure outputFailure(const OutputFile& out)
     return {"output", out.name(), out.failureText(), kOutputFailed};
 }
 
+// verify: its own request core, which it makes again when the line comes
+// back after a loss.
+int runVerify(const Invocation& invocation, Loop& loop, QSerialPort& line, const QString& device,
+              Printer& printer, Report& report, const OutputFile& out)
+{
+    LateReplies late;
+    TrafficLines trafficLines(late);
+    bus::RequestCore::Tap tap;
+    if (invocation.verbose) {
+        tap = [&late, &trafficLines](const bus::Traffic& traffic) {
+            late.see(traffic);
+            trafficLines.show(traffic);
+        };
+    }
+    int exitCode = kDone;
+    bool finished = false;
+    Verify verify(loop, invocation, line, device, printer, report, tap, [&](int code) {
+        if (!finished) {
+            finished = true;
+            exitCode = code;
+            loop.exit(code);
+        }
+    });
+    StopSignal stop(loop, [&] { verify.interrupt(); });
+    printer.onFailure([&] {
+        report.failure(outputFailure(out));
+        verify.abandon(kOutputFailed);
+    });
+    loop.post([&] { verify.start(); });
+    loop.run();
+    return exitCode;
+}
+
 } // namespace
 
 int runCommand(const Invocation& invocation, const QString& programFolder)
@@ -95,6 +129,10 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     };
     if (invocation.command == Command::Send) {
         return closeOutput(sendFrame(invocation, line, printer, report));
+    }
+    if (invocation.command == Command::Verify) {
+        return closeOutput(runVerify(invocation, loop, line, device.isEmpty() ? port : device,
+                                     printer, report, out));
     }
 
     const std::unique_ptr<bus::Line> serial = portLine(loop, line, invocation.baud);
@@ -173,6 +211,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
             scan->start();
             break;
         case Command::Send:
+        case Command::Verify:
             break;
         }
     });

@@ -14,8 +14,14 @@ enum ExitCode
     // The port could not be opened, or went away during the run.
     kPortUnavailable = 3,
     kException = 4,
-    // Standard output or the --output file could not be written.
-    kOutputFailed = 5,
+    // verify: the sensor failed its verification.
+    kVerificationFailed = 5,
+    // Standard output, the --output file or a verification's record could
+    // not be written.
+    kOutputFailed = 6,
+    // verify: the run was aborted (Ctrl-C or SIGTERM, the turntable command
+    // failing, no more input at a prompt); its record says "中止".
+    kAborted = 7,
 };
 
 // Why a run ended without doing all its work. The same fields make the

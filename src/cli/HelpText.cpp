@@ -17,6 +17,8 @@ WX7140D 风向传感器的命令行工具（Modbus RTU 串口）。无需显示�
   scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向
   send FRAME [--no-crc]  发送自己的一帧（十六进制，如 "01 03 00 00 00 01"，自动加上 CRC），
                          输出应答的十六进制及其含义
+  verify --serial SN     校验传感器：在各参考角度（先顺时针，再逆时针）比较稳定后的读数，
+                         给出误差、回差和结论，写下记录（JSON、CSV、PDF 证书）
 
 各命令通用的选项：
   --port P         串口：COM1 到 COM255（按窗口程序的规则：程序目录中名为 COMn 的项，否则
@@ -58,13 +60,16 @@ csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append�
   3  串口无法打开（信息说明原因：不存在、无权限（dialout 组）、被占用），或运行中串口
      断开（watch 即使此前已有有效读数也是 3）
   4  传感器以异常应答（给出异常名称）
-  5  标准输出或 --output 的文件无法写入（信息给出文件及系统的原因）
+  5  verify：传感器校验不合格
+  6  标准输出、--output 的文件或校验记录无法写入（信息给出文件及系统的原因）
+  7  verify：校验中止（Ctrl-C 或 SIGTERM、转台命令失败、提示时标准输入已结束）
 
 例：
   wx7140d --port COM4 read
   wx7140d --port /dev/ttyUSB0 watch --interval-ms 100 --format csv --output log.csv --append
   wx7140d scan --from 1 --to 35
   wx7140d send "01 03 00 00 00 01"
+  wx7140d verify --serial WX0099 --operator 张工 --points 0-330/30
 )";
 }
 
@@ -85,7 +90,7 @@ std::string helpText(Command command)
 应答须完整、CRC 正确，且站号、功能码和字节数（2 × N）与请求相符；字节数不符的应答
 被拒绝（应答不符，退出码 1）。
 
-退出码：0 完成，1 无有效应答，2 用法错误，3 串口无法打开或断开，4 异常应答，5 输出无法写入。
+退出码：0 完成，1 无有效应答，2 用法错误，3 串口无法打开或断开，4 异常应答，6 输出无法写入。
 通用选项见 wx7140d --help。
 )";
     case Command::Watch:
@@ -114,7 +119,7 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
 开：超时应长于传感器的应答时间。
 
 退出码：0 至少一次有效应答（含超出量程的读数），1 没有有效应答，3 串口无法打开，或中途
-断开（即使此前已有有效读数），4 只有异常应答，5 输出无法写入；2 同通用。
+断开（即使此前已有有效读数），4 只有异常应答，6 输出无法写入；2 同通用。
 )";
     case Command::Coefficient:
         return R"(用法：wx7140d coefficient [VALUE] [通用选项]
@@ -127,7 +132,7 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
   csv： station,coefficient,written
 
 退出码：0 完成，1 无有效应答或读回不符，2 用法错误，3 串口无法打开或断开，4 异常应答，
-5 输出无法写入。
+6 输出无法写入。
 )";
     case Command::Address:
         return R"(用法：wx7140d address [NEW] [通用选项]
@@ -141,7 +146,7 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
   csv： address        或  old,address,confirmed
 
 退出码：0 完成，1 无有效应答或新地址未确认，2 用法错误，3 串口无法打开或断开，4 异常应答，
-5 输出无法写入。
+6 输出无法写入。
 )";
     case Command::Scan:
         return R"(用法：wx7140d scan [--from N] [--to M] [--function 3|4] [通用选项]
@@ -158,7 +163,7 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
   csv： station,status,direction,reply_ms,exception
   状态：ok、out_of_range、exception、bad_crc、bad_reply
 
-退出码：0 找到至少一个站，1 没有站应答，2 用法错误，3 串口无法打开或断开，5 输出无法写入。
+退出码：0 找到至少一个站，1 没有站应答，2 用法错误，3 串口无法打开或断开，6 输出无法写入。
 )";
     case Command::Send:
         return R"(用法：wx7140d send FRAME [--no-crc] [通用选项]
@@ -177,7 +182,50 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
   csv： sent,reply,meaning,crc,reply_ms
 
 退出码：0 收到 CRC 正确的应答，1 没有应答或应答损坏，2 用法错误，3 串口无法打开或断开，
-4 异常应答，5 输出无法写入。
+4 异常应答，6 输出无法写入。
+)";
+    case Command::Verify:
+        return R"(用法：wx7140d verify --serial SN [--operator NAME] [--points 0-330/30] [--one-way]
+                      [--tolerance 3] [--samples 10] [--settle-ms 2000] [--settle-deg 0.5]
+                      [--interval-ms 100] [--record-dir DIR] [--turntable-cmd CMD] [通用选项]
+
+校验 --station 站的传感器：把风向标依次转到各参考点（--points，默认 0-330/30，即 0、30、…、
+330；或列出，如 0,45,90,180；按顺时针顺序、不超过一圈），先顺时针，再逆时针转回
+（--one-way 时只顺时针）；最后一点两个方向各测一次。每 --interval-ms（50 到 60000，默认
+100）毫秒读一次风向。读数稳定（最近 --settle-ms 毫秒（100 到 60000，默认 2000）内的读数都在
+其圆平均的 ±--settle-deg 度（0.1 到 10，默认 0.5）以内，且至少 5 个；--settle-ms 须至少为
+--interval-ms 的 6 倍）后，取其后的 --samples 个读数（1 到 1000，默认 10），以其矢量平均与
+参考角度之差（-180 到 +180 度）为误差；|误差| 不大于 --tolerance（0.1 到 30 度，默认 3）为
+合格。两个方向都测到的点给出回差（顺时针误差减逆时针误差）。全部记录的点合格，结论为合格。
+
+不给 --turntable-cmd 时，在终端提示"转到 30.0°（顺时针），稳定后按回车"：转好风向标后按
+回车记录；输入 s 回车跳过本点，q 回车中止。给出 --turntable-cmd CMD 时无人值守：每一步运行
+CMD，其中的 {angle}（参考角度，一位小数，如 30.0）和 {direction}（cw 或 ccw）换成本步的值；
+CMD 由本程序按空白分成程序和参数（'…' 或 "…" 括起含空白的参数，\ 转义一个字符），直接运行
+该程序而不经过 shell，所以换入的值不会被当作命令解释；等它以 0 退出，再等读数稳定并记录。
+CMD 以非 0 退出或无法运行时校验中止。
+  例：--turntable-cmd "wx7140d-turntable --socket /tmp/COM4.vane {angle} {direction}"
+
+线路中断（如拔出 USB 转换器）时，本步丢弃已取的读数，每 500 毫秒找一次串口，恢复后重新等待
+稳定、重新取读数；中断前的读数不会混入。
+
+每步输出一行：
+  text：步骤 1  顺  参考 0.0°  均值 0.72°  误差 +0.72°  σθ 0.05°  读数 10  合格
+  json：{"step":1,"direction":"cw","reference_deg":0.0,"verdict":"合格","pass":true,
+         "skipped":false,"mean_deg":0.72,"error_deg":0.72,"sigma_deg":0.05,"count":10,
+         "out_of_range":0,"hysteresis_deg":-0.5}（回差只在逆时针一行，两个方向都测到时）
+  csv： step,direction,reference_deg,verdict,pass,skipped,mean_deg,error_deg,sigma_deg,count,
+        out_of_range,hysteresis_deg
+提示和进度在标准错误；结束时在标准错误输出结论、最大误差、最大回差和记录文件
+（--format json 时为一个 JSON 对象）。
+
+记录写在 --record-dir（默认：程序旁的"校验记录"文件夹，安装后为
+~/.local/share/wx7140d/校验记录）：<序列号>-<年月日-时分秒>.json（全部读数与结果）、.csv（各步
+的表）、.pdf（一页 A4 的校验证书，由程序旁的 wx7140d-certificate 生成），并在"校验汇总.csv"
+中加一行。开始时读一次量程系数（寄存器 5）记入记录。
+
+退出码：0 合格，5 不合格，7 中止（也写下记录，结论为"中止"），1 开始时传感器没有应答，
+2 用法错误，3 串口无法打开，6 输出或记录无法写入。
 )";
     }
     return helpText();

@@ -198,6 +198,10 @@ void MainForm::build(QWidget* window)
     // In the frame's free strip below the picture box.
     cmdWind = makeButton(frame2, QStringLiteral("cmdWind"), QStringLiteral("风向趋势…"),
                          twipsRect(240, 1860, 1455, 345));
+    cmdVerify = makeButton(frame2, QStringLiteral("cmdVerify"), QStringLiteral("校验…"),
+                           twipsRect(1815, 1860, 1215, 345));
+    cmdVerify->setToolTip(
+        QStringLiteral("校验传感器：在各参考角度比较读数，给出误差、回差、结论和证书"));
 
     auto* frame5 = makeFrame(window, QStringLiteral("Frame5"), QStringLiteral("串口设置"),
                              twipsRect(6360, 120, 5835, 780));

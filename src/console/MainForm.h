@@ -62,10 +62,12 @@ struct MainForm
     QPlainTextEdit* txtState = nullptr;
 
     // Not of the design, each in free space of its frame: the search for
-    // the stations on the line, the line monitor and the wind window.
+    // the stations on the line, the line monitor, the wind window and the
+    // verification run.
     QPushButton* cmdScan = nullptr;
     QPushButton* cmdTraffic = nullptr;
     QPushButton* cmdWind = nullptr;
+    QPushButton* cmdVerify = nullptr;
 };
 
 } // namespace console

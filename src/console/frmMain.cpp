@@ -1,5 +1,6 @@
 #include "console/frmMain.h"
 
+#include "console/BenchLine.h"
 #include "console/FrameSender.h"
 #include "console/LineHandover.h"
 #include "console/LineHistory.h"
@@ -17,6 +18,7 @@
 #include "console/WriteConfirmation.h"
 #include "console/frmScan.h"
 #include "console/frmTraffic.h"
+#include "console/frmVerify.h"
 #include "console/frmWind.h"
 #include "link/HexText.h"
 #include "link/Protocol.h"
@@ -86,11 +88,16 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
         this);
 
     connectHandlers();
+    makeBenchLine();
     Form_Load();
     updateTimerTip();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // Before the line and its helpers go: a run under way is recorded then.
+    delete m_verify;
+}
 
 void frmMain::connectHandlers()
 {
@@ -132,6 +139,7 @@ void frmMain::connectHandlers()
     // A port or line the operator changed is a row of the line monitor.
     connect(Combo1, &QComboBox::activated, m_traffic, &TrafficFeed::noteLine);
     connect(cmdCom, &QPushButton::clicked, m_traffic, &TrafficFeed::noteLine);
+    connect(cmdVerify, &QPushButton::clicked, this, &frmMain::cmdVerify_Click);
     connect(this, &frmMain::measurementDecoded, this,
             [this](int station, std::uint16_t first, std::optional<std::uint16_t> second) {
                 m_readings.record(station, first, second);
@@ -487,6 +495,7 @@ void frmMain::MSComm1_OnComm()
     if (reply.parameterValue && m_state.ParamIndex == ParamRow) {
         m_knownCoefficient = QString::number(*reply.parameterValue);
         txtsetValue4->setText(m_knownCoefficient);
+        m_bench->reportCoefficient(static_cast<quint16>(*reply.parameterValue));
     }
     if (reply.address) {
         const QString address = QString::number(*reply.address);
@@ -609,8 +618,10 @@ void frmMain::cmdScan_Click()
 {
     if (m_scan == nullptr) {
         m_scan = named(new frmScan(this), QStringLiteral("frmScan"));
-        connect(m_scan, &frmScan::lineWanted, this,
-                [this] { m_handover->lend(QStringLiteral("搜索设备")); });
+        connect(m_scan, &frmScan::lineWanted, this, [this] {
+            m_handover->lend(QStringLiteral("搜索设备"));
+            m_bench->reportLost();
+        });
         connect(m_scan, &frmScan::lineFreed, m_handover, &LineHandover::takeBack);
         connect(m_scan, &frmScan::refused, this,
                 [this](const QString& message) { MsgBox(message); });
@@ -676,6 +687,58 @@ void frmMain::cmdWind_Click()
     m_wind->show();
     m_wind->raise();
     m_wind->activateWindow();
+}
+
+void frmMain::makeBenchLine()
+{
+    BenchLine::Window window;
+    window.facts = [this] {
+        BenchLine::Facts facts;
+        const auto station = numberOf(txtStationID->text());
+        facts.valid =
+            station && *station == wholePart(*station) && *station >= 1 && *station <= 247;
+        facts.station = facts.valid ? static_cast<int>(*station) : 0;
+        facts.port = Combo1->currentIndex() < 0 ? QString()
+                                                : QStringLiteral("COM%1").arg(MSComm1->CommPort());
+        facts.baud = m_state.CommRate;
+        facts.open = MSComm1->PortOpen();
+        return facts;
+    };
+    // As "读出" is: through the quiet-line gate, into the coefficient box.
+    window.readCoefficient = [this] { m_gate->run([this] { cmdREAD_Click(ParamRow); }, false); };
+    m_bench = new BenchLine(*Timer2, std::move(window), this);
+
+    // After the reading is recorded: the newest of the log is the one.
+    connect(this, &frmMain::measurementDecoded, m_bench, [this] {
+        const readings::ReadingsLog& log = m_readings.log();
+        m_bench->reportReading(log.at(log.endSeq() - 1));
+    });
+    connect(MSComm1, &MSComm::lineLost, m_bench, &BenchLine::reportLost);
+    connect(MSComm1, &MSComm::lineRegained, m_bench, &BenchLine::reportBack);
+    connect(MSComm1, &MSComm::lineAppeared, m_bench, &BenchLine::reportBack);
+    connect(m_handover, &LineHandover::takenBack, m_bench, [this](bool reopened) {
+        if (reopened) {
+            m_bench->reportBack();
+        }
+    });
+    // "循环" and "停止" make the polling the operator's.
+    connect(cmdOneM, &QPushButton::clicked, m_bench, &BenchLine::operatorPolls);
+    connect(cmdStopOnce, &QPushButton::clicked, m_bench, &BenchLine::operatorPolls);
+}
+
+void frmMain::cmdVerify_Click()
+{
+    if (m_verify == nullptr) {
+        m_verify = new frmVerify(
+            *m_bench,
+            [this](const QString& text, QMessageBox::Icon icon) {
+                MsgBox(text, icon, MessageTexts::systemInfo);
+            },
+            m_folder, this);
+    }
+    m_verify->show();
+    m_verify->raise();
+    m_verify->activateWindow();
 }
 
 } // namespace console

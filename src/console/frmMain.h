@@ -29,6 +29,7 @@ namespace console {
 class frmTraffic;
 class frmWind;
 
+class BenchLine;
 class LineHandover;
 class LineHistory;
 class LineRecovery;
@@ -39,6 +40,7 @@ class WriteConfirmation;
 class StatusLamp;
 class TrafficFeed;
 class frmScan;
+class frmVerify;
 
 // The bench tool's one window: its designed form and the designed handlers.
 // The operator's commands, the port start-up and the receive handler are its
@@ -118,6 +120,9 @@ private:
     void cmdScan_Click();
     void cmdTraffic_Click();
     void cmdWind_Click();
+    void cmdVerify_Click();
+    // What the verification window sees of the line and may ask of it.
+    void makeBenchLine();
     void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
     // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
@@ -159,6 +164,8 @@ private:
     frmScan* m_scan = nullptr;
     frmTraffic* m_trafficWindow = nullptr;
     frmWind* m_wind = nullptr;
+    BenchLine* m_bench = nullptr;
+    frmVerify* m_verify = nullptr;
 };
 
 } // namespace console

@@ -58,4 +58,16 @@ std::optional<std::string> refusal(const RunSettings& settings)
     return std::nullopt;
 }
 
+std::optional<std::string> pollRefusal(const SettleRule& settle, std::int64_t intervalMs)
+{
+    const std::int64_t wanted = static_cast<std::int64_t>(settle.minReadings) + 1;
+    if (intervalMs <= 0 || settle.spanMs >= wanted * intervalMs) {
+        return std::nullopt;
+    }
+    return "每 " + std::to_string(intervalMs) + " ms 一个读数时，稳定时间 " +
+           std::to_string(settle.spanMs) + " ms 太短：判稳需 " +
+           std::to_string(settle.minReadings) + " 个读数（另留一个的余量），稳定时间须至少为 " +
+           std::to_string(wanted * intervalMs) + " ms，或缩短轮询间隔";
+}
+
 } // namespace verify

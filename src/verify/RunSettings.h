@@ -51,4 +51,11 @@ struct RunSettings
 // order of the window's fields; nothing when a run can go with them.
 std::optional<std::string> refusal(const RunSettings& settings);
 
+// Whether the settle span can hold the readings the rule needs when a
+// reading comes every `intervalMs`: a span of 300 ms polled every 100 ms
+// holds 3, and would never settle with 5 wanted. The span must hold one
+// poll more than the rule wants, so that a poll a little late does not
+// keep the vane from settling. The reason when it cannot, in UTF-8.
+std::optional<std::string> pollRefusal(const SettleRule& settle, std::int64_t intervalMs);
+
 } // namespace verify

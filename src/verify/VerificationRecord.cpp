@@ -1,10 +1,12 @@
 #include "verify/VerificationRecord.h"
 
+#include "util/Version.h"
+
 namespace verify {
 
 QString toolVersion()
 {
-    return QStringLiteral(WX_TOOL_VERSION);
+    return QString::fromLatin1(util::kVersion);
 }
 
 QString toolName()

@@ -10,7 +10,7 @@
 
 namespace verify {
 
-// The tool's version, from the build's project version: "1.0".
+// The tool's version: util::kVersion, "1.1.0".
 QString toolVersion();
 // The product's name the version belongs to.
 QString toolName();

@@ -74,19 +74,19 @@ protected:
 TEST_F(CliOutput, FullStandardOutputFailsTheRun)
 {
     const CliRun read = runInto(on({"read"}), "/dev/full");
-    EXPECT_EQ(read.exitCode, 5) << read.err;
+    EXPECT_EQ(read.exitCode, 6) << read.err;
     EXPECT_NE(read.err.find("wx7140d: 标准输出：无法写入，磁盘已满"), std::string::npos)
         << read.err;
 
     const CliRun watch = runInto(
         on({"watch", "--count", "3", "--interval-ms", "50", "--format", "csv"}), "/dev/full");
-    EXPECT_EQ(watch.exitCode, 5) << watch.err;
+    EXPECT_EQ(watch.exitCode, 6) << watch.err;
     EXPECT_NE(watch.err.find("磁盘已满"), std::string::npos) << watch.err;
     EXPECT_NE(watch.err.find("已发送 "), std::string::npos) << watch.err;
 }
 
 // A watch writing to a file on a small file system that fills up: the run
-// ends at once with the file named and the reason, exit 5, and the file
+// ends at once with the file named and the reason, exit 6, and the file
 // holds only whole rows, as many as the message says.
 TEST_F(CliOutput, WatchOntoAFullFileSystem)
 {
@@ -109,7 +109,7 @@ TEST_F(CliOutput, WatchOntoAFullFileSystem)
 
     const CliRun run = runCli(on({"watch", "--interval-ms", "50", "--count", "2000", "--registers",
                                   "24", "--format", "csv", "--output", log.string()}));
-    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_EQ(run.exitCode, 6) << run.err;
     EXPECT_NE(run.err.find("wx7140d: " + log.string() + "：无法写入，磁盘已满"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("已发送 "), std::string::npos) << run.err;
@@ -221,7 +221,7 @@ TEST_F(CliOutput, EveryFailureIsAJsonObjectToo)
          1},
         {"usage", {}, {"read", "--station", "0"}, "usage", 2},
         {"no such port", {}, {"--port", missing, "read"}, "port_unavailable", 3},
-        {"output not opened", {}, {"read", "--output", nowhere}, "output", 5},
+        {"output not opened", {}, {"read", "--output", nowhere}, "output", 6},
         {"send unanswered", {}, {"send", "09 03 00 00 00 01"}, "timeout", 1},
     };
     for (const auto& c : cases) {

@@ -69,6 +69,26 @@ const UsageCase kUsage[] = {
     {{"send", "--no-crc", std::string(2 * 257, 'A')}, {"报文共 257 字节，一帧最多 256 字节"}},
     {{"send", "01 03", "--station", "2"}, {"--station：只用于"}},
     {{"read", "--no-crc"}, {"--no-crc：只用于 send"}},
+    // A verification's settings.
+    {{"verify"}, {"--serial", "序列号"}},
+    {{"verify", "--serial", " \t"}, {"--serial", "缺少传感器序列号"}},
+    {{"verify", "--serial", "A", "--points", "0,90,45"}, {"--points", "45 不应排在 90 之后"}},
+    {{"verify", "--serial", "A", "--points", "0-360/30"}, {"--points", "360"}},
+    {{"verify", "--serial", "A", "--tolerance", "50"}, {"--tolerance", "50", "0.1 到 30"}},
+    {{"verify", "--serial", "A", "--tolerance", "2,5"}, {"--tolerance", "2,5", "0.1 到 30"}},
+    {{"verify", "--serial", "A", "--settle-deg", "0"}, {"--settle-deg", "0.1 到 10"}},
+    {{"verify", "--serial", "A", "--samples", "0"}, {"--samples", "1 到 1000"}},
+    {{"verify", "--serial", "A", "--settle-ms", "50"}, {"--settle-ms", "100 到 60000"}},
+    {{"verify", "--serial", "A", "--interval-ms", "49"}, {"--interval-ms", "50 到 60000"}},
+    {{"verify", "--serial", "A", "--interval-ms", "500"},
+     {"--settle-ms", "每 500 ms 一个读数时，稳定时间 2000 ms 太短", "至少为 3000 ms"}},
+    {{"verify", "--serial", "A", "--turntable-cmd", "turn 'x {angle}"},
+     {"--turntable-cmd", "没有闭合"}},
+    {{"verify", "--serial", "A", "--record-dir="}, {"--record-dir", "缺少文件夹"}},
+    {{"verify", "--serial", "A", "--registers", "2"}, {"--registers：只用于 read 和 watch"}},
+    {{"read", "--serial", "A"}, {"--serial：只用于 verify"}},
+    {{"read", "--one-way"}, {"--one-way：只用于 verify"}},
+    {{"verify", "--serial", "A", "now"}, {"多余的参数 now"}},
 };
 
 // Every bad argument ends the program with exit code 2 and a message naming
@@ -109,9 +129,11 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
 {
     const CliRun general = runCli({"--help"});
     EXPECT_EQ(general.exitCode, 0);
-    for (const char* says : {"read", "watch", "coefficient", "address", "scan", "send", "--port",
-                             "--baud", "--station", "--format", "--output", "--append",
-                             "--no-header", "-v", "退出码", "dialout", "超出量程", "5  标准输出"}) {
+    for (const char* says :
+         {"read",        "watch",       "coefficient", "address",  "scan",     "send",
+          "--port",      "--baud",      "--station",   "--format", "--output", "--append",
+          "--no-header", "-v",          "退出码",      "dialout",  "超出量程", "verify",
+          "5  verify",   "6  标准输出", "7  verify"}) {
         EXPECT_NE(general.out.find(says), std::string::npos) << says;
     }
     const struct
@@ -119,8 +141,9 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
         const char* command;
         const char* says;
     } commands[] = {
-        {"read", "--registers"}, {"watch", "--interval-ms"}, {"coefficient", "20 到 60000"},
-        {"address", "1 到 35"},  {"scan", "--from"},         {"send", "--no-crc"}};
+        {"read", "--registers"},      {"watch", "--interval-ms"}, {"coefficient", "20 到 60000"},
+        {"address", "1 到 35"},       {"scan", "--from"},         {"send", "--no-crc"},
+        {"verify", "--turntable-cmd"}};
     for (const auto& c : commands) {
         const CliRun run = runCli({c.command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << c.command;

@@ -83,6 +83,59 @@ TEST(CliCommandLine, DefaultsComeFromTheCommand)
 // 255; a rate of 0 is 9600), and what the window would quietly drop is
 // named: a rate the sensor does not run at is replaced by 9600 with a note,
 // a port number out of range refused as --port COM300 is.
+TEST(CliCommandLine, VerifyTakesItsSettings)
+{
+    const auto given = parse({"verify",
+                              "--serial",
+                              "WX 0099",
+                              "--operator=张工",
+                              "--points",
+                              "0,45,90",
+                              "--one-way",
+                              "--tolerance",
+                              "2.5",
+                              "--samples",
+                              "20",
+                              "--settle-ms",
+                              "1500",
+                              "--settle-deg",
+                              "0.25",
+                              "--interval-ms",
+                              "200",
+                              "--record-dir",
+                              "/srv/records",
+                              "--turntable-cmd",
+                              "'/opt/turn table' --to {angle} {direction}"});
+    ASSERT_TRUE(given.invocation) << given.error->message();
+    const cli::VerifyOptions& v = given.invocation->verify;
+    EXPECT_EQ(given.invocation->command, Command::Verify);
+    EXPECT_EQ(v.serial, "WX 0099");
+    EXPECT_EQ(v.operatorName, "张工");
+    EXPECT_EQ(v.points, "0,45,90");
+    EXPECT_FALSE(v.bothWays);
+    EXPECT_DOUBLE_EQ(v.toleranceDeg, 2.5);
+    EXPECT_EQ(v.samples, 20);
+    EXPECT_EQ(v.settleMs, 1500);
+    EXPECT_DOUBLE_EQ(v.settleDeg, 0.25);
+    EXPECT_EQ(given.invocation->interval, 200ms);
+    EXPECT_EQ(v.recordDir, "/srv/records");
+    EXPECT_EQ(v.turntable,
+              (std::vector<std::string>{"/opt/turn table", "--to", "{angle}", "{direction}"}));
+
+    const auto defaults = parse({"verify", "--serial", "WX 0099"});
+    ASSERT_TRUE(defaults.invocation);
+    const cli::VerifyOptions& d = defaults.invocation->verify;
+    EXPECT_EQ(d.points, "0-330/30");
+    EXPECT_TRUE(d.bothWays);
+    EXPECT_DOUBLE_EQ(d.toleranceDeg, 3.0);
+    EXPECT_EQ(d.samples, 10);
+    EXPECT_EQ(d.settleMs, 2000);
+    EXPECT_DOUBLE_EQ(d.settleDeg, 0.5);
+    EXPECT_EQ(defaults.invocation->interval, 100ms) << "verify polls faster than watch";
+    EXPECT_FALSE(d.recordDir);
+    EXPECT_TRUE(d.turntable.empty()) << "the operator turns the vane";
+}
+
 TEST(CliCommandLine, PortAndRateOfCommSet)
 {
     const struct
@@ -198,6 +251,7 @@ TEST(CliCommandLine, ShortestTimeoutIsTheWireTimeAndAMargin)
         {{"--baud", "4800", "read", "--registers", "24"}, 138}, // 61 bytes, 127.1 ms
         {{"watch", "--registers", "2"}, 28},                    // 17 bytes, 17.7 ms
         {{"scan"}, 26},
+        {{"verify", "--serial", "A"}, 26},   // one register, or the coefficient
         {{"coefficient"}, 27},               // the write's 8-byte echo
         {{"send", "01 03 00 00 00 02"}, 28}, // its read's reply
         {{"send", "01 06 0A 05 03 E8"}, 24}, // 8 + the shortest reply, 5
@@ -222,7 +276,7 @@ TEST(CliCommandLine, HelpGivesTheRangesOfTheOptionTable)
 {
     std::string help = cli::helpText();
     for (Command command : {Command::Read, Command::Watch, Command::Coefficient, Command::Address,
-                            Command::Scan, Command::Send}) {
+                            Command::Scan, Command::Send, Command::Verify}) {
         help += cli::helpText(command);
     }
     for (const cli::OptionRange& range : cli::optionRanges()) {

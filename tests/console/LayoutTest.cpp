@@ -62,24 +62,31 @@ TEST_F(WindowTest, ExactlyOneLampIsInFront)
     }
 }
 
-TEST_F(WindowTest, WindButtonSitsInTheFreeStripOfTheObservationFrame)
+// The buttons of the wind window and the verification share the frame's
+// free strip below the picture box, apart from each other and the design.
+TEST_F(WindowTest, WindAndVerifyButtonsSitInTheFreeStripOfTheObservationFrame)
 {
     openWindow();
-    auto* button = control<QPushButton>("cmdWind");
-    EXPECT_EQ(button->text(), "风向趋势…");
     const QWidget* frame = control<QWidget>("Frame2");
-    ASSERT_EQ(button->parentWidget(), frame);
-    EXPECT_TRUE(frame->rect().adjusted(1, 1, -1, -1).contains(button->geometry()))
-        << "inside the frame's border";
-    EXPECT_GE(button->geometry().top(), control<QWidget>("PictureShow")->geometry().bottom() + 1)
-        << "below the picture box";
-    for (const QObject* child : frame->children()) {
-        const auto* sibling = qobject_cast<const QWidget*>(child);
-        if (sibling != nullptr && sibling != button) {
-            EXPECT_FALSE(sibling->geometry().intersects(button->geometry()))
-                << sibling->objectName().toStdString();
+    for (const auto& [name, caption] :
+         {std::pair{"cmdWind", "风向趋势…"}, {"cmdVerify", "校验…"}}) {
+        auto* button = control<QPushButton>(name);
+        EXPECT_EQ(button->text(), QString::fromUtf8(caption));
+        ASSERT_EQ(button->parentWidget(), frame) << name;
+        EXPECT_TRUE(frame->rect().adjusted(1, 1, -1, -1).contains(button->geometry()))
+            << name << ": inside the frame's border";
+        EXPECT_GE(button->geometry().top(),
+                  control<QWidget>("PictureShow")->geometry().bottom() + 1)
+            << name << ": below the picture box";
+        for (const QObject* child : frame->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (sibling != nullptr && sibling != button) {
+                EXPECT_FALSE(sibling->geometry().intersects(button->geometry()))
+                    << name << " and " << sibling->objectName().toStdString();
+            }
         }
     }
+    EXPECT_EQ(control<QWidget>("cmdWind")->geometry(), QRect(16, 124, 97, 23));
     EXPECT_EQ(control<QWidget>("PictureShow")->geometry(), QRect(16, 16, 353, 105));
 }
 

@@ -40,7 +40,7 @@ offers() { # expected offers (blank-separated), then the words
   [ "$offered" = "$expected" ] || { echo "  [$*] offered: $(echo $offered)" >&2; return 1; }
 }
 
-commands='read watch coefficient address scan send'
+commands='read watch coefficient address scan send verify'
 common='--port --baud --station --format --output --append --no-header --timeout-ms --retries --function --verbose --help --version'
 check "a command from its start" offers scan wx7140d sc
 check "every command" offers "$commands" wx7140d ''
@@ -60,6 +60,7 @@ check "the options before any command" offers "$common" wx7140d --
 check "scan's options" offers "$common --from --to" wx7140d scan --
 check "watch's options" offers "$common --registers --interval-ms --count --duration" wx7140d watch --
 check "every option after a dash" offers "-v -h $common" wx7140d -
+check "verify's options" offers "$common --serial --operator --points --one-way --tolerance --samples --settle-ms --settle-deg --interval-ms --record-dir --turntable-cmd" wx7140d verify --
 
 # COMn links beside the program and in the settings folder, never other files.
 mkdir -p "$scratch/run" "$scratch/home/.config/wx7140d" "$scratch/xdg/wx7140d"
@@ -83,6 +84,7 @@ ln -s "$(readlink -f "$program")" "$scratch/bin/wx7140d"
 ln -s /dev/null "$scratch/bin/COM5"
 PATH=$scratch/bin:$PATH HOME=$scratch/home XDG_CONFIG_HOME='' complete_words wx7140d --port COM
 check "ports: beside the wx7140d found on PATH" test "$(echo $offered)" = "COM5 COM7"
+check "verify's record folder: folders only" offers "$scratch/run" wx7140d verify --record-dir "$scratch/r"
 
 # This machine's serial devices: all of those the patterns name, nothing else.
 devices=$(compgen -G '/dev/serial/by-id/*'; compgen -G '/dev/ttyUSB*'; compgen -G '/dev/ttyACM*'

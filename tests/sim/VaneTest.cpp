@@ -162,6 +162,7 @@ TEST(VaneOptions, OnTheSimulatorsCommandLine)
     } refused[] = {
         {{"--vane-offset", "1"}, "need --vane SOCKET"},
         {{"--vane", "/tmp/v", "--direction", "900"}, "give one of them"},
+        {{"--vane", "/tmp/v", "--directions", "900,1800"}, "--directions and --vane"},
         {{"--vane"}, "--vane: needs a value"},
         {{"--vane", "/tmp/v", "--vane-angle", "361"}, "--vane-angle: must be 0 to 360"},
         {{"--vane", "/tmp/v", "--vane-speed", "-1"}, "--vane-speed: must be 0"},

@@ -3,7 +3,6 @@
 #include "support/ReadOnlyFolder.h"
 #include "util/Csv.h"
 #include "verify/RecordFiles.h"
-#include "verify/RecordFolder.h"
 #include "verify/RecordJson.h"
 #include "verify/RecordNames.h"
 #include "verify/RecordTable.h"
@@ -71,30 +70,6 @@ TEST(RecordFiles, AFolderThatCannotBeWrittenIsNamedWithTheReason)
     EXPECT_TRUE(why.startsWith(QString::fromUtf8("未能保存 "))) << why.toStdString();
     EXPECT_TRUE(why.contains(".json：")) << why.toStdString();
     EXPECT_EQ(contentOf(QDir(folder.path()).filePath("校验汇总.csv")), "kept");
-}
-
-TEST(RecordFolder, BesideTheProgramOrElseInTheUsersDataFolder)
-{
-    QTemporaryDir program;
-    const auto beside = verify::recordFolder(program.path());
-    EXPECT_EQ(beside.path, QDir(program.path()).filePath("校验记录"));
-    EXPECT_FALSE(beside.fallback);
-    EXPECT_TRUE(QDir(beside.path).exists());
-
-    ReadOnlyFolder installed("wx7140d-bench", "a program");
-    if (!installed.ok()) {
-        GTEST_SKIP() << "no read-only folder to be had here";
-    }
-    QTemporaryDir data;
-    const QByteArray kept = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    const auto elsewhere = verify::recordFolder(installed.path());
-    kept.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", kept);
-    EXPECT_TRUE(elsewhere.fallback);
-    EXPECT_EQ(elsewhere.path, QDir(data.path()).filePath("wx7140d/校验记录"));
-    EXPECT_TRUE(QDir(elsewhere.path).exists());
-    EXPECT_TRUE(elsewhere.why.contains(QString::fromUtf8("校验记录")))
-        << elsewhere.why.toStdString();
 }
 
 } // namespace

@@ -295,4 +295,35 @@ TEST(VerificationRun, RefusesSettingsItCannotRunWith)
     }
 }
 
+// A settle span too short for the poll interval would never settle: it is
+// refused before the run, with the span that would do.
+TEST(RunSettings, TheSettleSpanMustHoldTheReadingsTheRuleWants)
+{
+    const struct
+    {
+        std::int64_t spanMs;
+        std::int64_t intervalMs;
+        const char* says; // nullptr: taken
+    } cases[] = {
+        {2000, 100, nullptr},
+        {600, 100, nullptr},
+        {599, 100,
+         "每 100 ms 一个读数时，稳定时间 599 ms 太短：判稳需 5 个读数（另留一个的余量），"
+         "稳定时间须至少为 600 ms，或缩短轮询间隔"},
+        {300, 100, "稳定时间 300 ms 太短"},
+        {300, 50, nullptr},
+        {2000, 1000, "须至少为 6000 ms"},
+    };
+    for (const auto& c : cases) {
+        const verify::SettleRule rule{c.spanMs, 0.5, 5};
+        const auto why = verify::pollRefusal(rule, c.intervalMs);
+        if (c.says == nullptr) {
+            EXPECT_FALSE(why) << c.spanMs << "/" << c.intervalMs << ": " << why.value_or("");
+        } else {
+            ASSERT_TRUE(why) << c.spanMs << "/" << c.intervalMs;
+            EXPECT_NE(why->find(c.says), std::string::npos) << *why;
+        }
+    }
+}
+
 } // namespace

@@ -110,6 +110,9 @@ std::string checkVaneOptions(const SensorOptions& sensor)
     if (sensor.direction) {
         return "--direction and --vane both set the direction; give one of them";
     }
+    if (!sensor.directions.empty()) {
+        return "--directions and --vane both set the direction; give one of them";
+    }
     return {};
 }
 
