@@ -713,9 +713,9 @@ void frmMain::makeBenchLine()
         const readings::ReadingsLog& log = m_readings.log();
         m_bench->reportReading(log.at(log.endSeq() - 1));
     });
-    connect(MSComm1, &MSComm::lineLost, m_bench, &BenchLine::reportLost);
-    connect(MSComm1, &MSComm::lineRegained, m_bench, &BenchLine::reportBack);
-    connect(MSComm1, &MSComm::lineAppeared, m_bench, &BenchLine::reportBack);
+    connect(MSComm1, &serial::MSComm::lineLost, m_bench, &BenchLine::reportLost);
+    connect(MSComm1, &serial::MSComm::lineRegained, m_bench, &BenchLine::reportBack);
+    connect(MSComm1, &serial::MSComm::lineAppeared, m_bench, &BenchLine::reportBack);
     connect(m_handover, &LineHandover::takenBack, m_bench, [this](bool reopened) {
         if (reopened) {
             m_bench->reportBack();

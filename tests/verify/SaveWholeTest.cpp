@@ -13,19 +13,6 @@
 
 namespace {
 
-using Save = std::optional<QString> (*)(const QString&, const QByteArray&);
-
-struct Way
-{
-    const char* name;
-    Save save;
-};
-
-void PrintTo(const Way& way, std::ostream* out)
-{
-    *out << way.name;
-}
-
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -37,43 +24,35 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-class SaveWhole : public testing::TestWithParam<Way>
-{
-};
-
-TEST_P(SaveWhole, WritesNewFilesAndReplacesOldOnes)
+TEST(SaveWhole, WritesNewFilesAndReplacesOldOnes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromUtf8("记录.json"));
-    ASSERT_FALSE(GetParam().save(path, "first"));
+    ASSERT_FALSE(verify::saveWhole(path, "first"));
     EXPECT_EQ(contentOf(path), "first");
-    ASSERT_FALSE(GetParam().save(path, QByteArray(100'000, 'x')));
+    ASSERT_FALSE(verify::saveWhole(path, QByteArray(100'000, 'x')));
     EXPECT_EQ(contentOf(path), QByteArray(100'000, 'x'));
     EXPECT_EQ(entries(dir.path()), QStringList{QString::fromUtf8("记录.json")})
         << "nothing left beside it";
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther) << "others may read it";
 }
 
-TEST_P(SaveWhole, AFolderThatCannotBeWrittenLeavesTheOldFileWhole)
+TEST(SaveWhole, AFolderThatCannotBeWrittenLeavesTheOldFileWhole)
 {
     ReadOnlyFolder folder("old.csv", "old content");
     if (!folder.ok()) {
         GTEST_SKIP() << "no read-only folder to be had here";
     }
     const QString path = QDir(folder.path()).filePath("old.csv");
-    const auto why = GetParam().save(path, "new content");
+    const auto why = verify::saveWhole(path, "new content");
     ASSERT_TRUE(why);
     EXPECT_FALSE(why->isEmpty());
     EXPECT_FALSE(why->contains("Unknown", Qt::CaseInsensitive)) << why->toStdString();
     EXPECT_EQ(contentOf(path), "old content");
     EXPECT_EQ(entries(folder.path()), QStringList{"old.csv"});
 
-    EXPECT_TRUE(GetParam().save(QDir(folder.path()).filePath("missing/x.csv"), "x"));
+    EXPECT_TRUE(verify::saveWhole(QDir(folder.path()).filePath("missing/x.csv"), "x"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Ways, SaveWhole,
-                         testing::Values(Way{"posix_or_native", verify::saveWhole},
-                                         Way{"qt_only", verify::saveWholePortably}));
 
 // A small file system of its own, which a write can fill: as root only.
 class FullDisk
