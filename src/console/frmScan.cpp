@@ -158,6 +158,10 @@ void frmScan::cmdStart_Click()
         emit refused(MessageTexts::choosePort);
         return;
     }
+    if (const QString why = m_lineRefusal ? m_lineRefusal() : QString(); !why.isEmpty()) {
+        emit refused(why);
+        return;
+    }
     const scan::ScanRange range = std::get<scan::ScanRange>(input);
 
     emit lineWanted();

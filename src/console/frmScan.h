@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
     void setLine(const QString& location, int baud);
     // Sees every frame the search puts on the line and gets back.
     void setTrafficTap(StationProbe::Tap tap);
+    // Why the line cannot be had now (it is only listened to, say); empty
+    // when it can. Asked before lineWanted().
+    void setLineRefusal(std::function<QString()> refusal) { m_lineRefusal = std::move(refusal); }
     bool scanning() const { return m_walk.has_value(); }
 
 signals:
@@ -66,6 +70,7 @@ private:
 
     QString m_location;
     int m_baud = 9600;
+    std::function<QString()> m_lineRefusal;
     std::optional<scan::ScanWalk> m_walk;
     QElapsedTimer m_stationClock;
     std::unique_ptr<StationProbe> m_probe;
