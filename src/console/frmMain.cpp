@@ -170,6 +170,10 @@ void frmMain::connectHandlers()
         if (!reopened && MSComm1->watchingForLine()) {
             m_recovery->holdUntilBack();
         }
+        // A rate chosen in the search while it held the line.
+        if (MSComm1->baudRate() != m_state.CommRate) {
+            chooseRate(m_state.CommRate);
+        }
     });
 
     // A write or address change is done only once its echo confirms it.
@@ -649,6 +653,11 @@ void frmMain::cmdScan_Click()
             txtStationID->setText(QString::number(station));
             txtSetID[0]->setText(QString::number(station));
         });
+        connect(m_scan, &frmScan::ratePicked, this, &frmMain::chooseRate);
+        connect(m_scan, &frmScan::rateSwitched, this, [this](int rate) {
+            m_traffic->addNote(serial::MSComm::steadyNowNs(),
+                               tr("“搜索设备”改用 %1 波特").arg(rate));
+        });
     }
     m_scan->setLine(Combo1->currentIndex() < 0
                         ? QString()
@@ -734,6 +743,24 @@ void frmMain::showHeard(const listening::HeardFrame& frame)
         second = read->values[1];
     }
     emit measurementDecoded(read->station, read->values.front(), second);
+}
+
+void frmMain::chooseRate(int rate)
+{
+    for (int i = 0; i < Combo2->count(); ++i) {
+        if (Combo2->itemText(i).toInt() == rate) {
+            Combo2->setCurrentIndex(i);
+        }
+    }
+    m_state.CommRate = static_cast<std::int16_t>(rate);
+    // Lent, the line comes back with the settings it had; the rate is set
+    // once it is back.
+    if (m_handover->lent() || MSComm1->baudRate() == rate) {
+        return;
+    }
+    MSComm1->setSettings(lineSettings(rate));
+    m_traffic->noteLine();
+    updateTimerTip();
 }
 
 void frmMain::cmdWind_Click()

@@ -128,6 +128,8 @@ private:
     void showHeard(const listening::HeardFrame& frame);
     // A command refused while only listening, told; true when it was.
     bool refusedWhileListening();
+    // The rate a station found by the search answered at, for this run.
+    void chooseRate(int rate);
     // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
     void updateTimerTip();
