@@ -24,9 +24,10 @@ struct CommandName
 constexpr CommandName kCommands[] = {
     {"read", Command::Read},       {"watch", Command::Watch}, {"coefficient", Command::Coefficient},
     {"address", Command::Address}, {"scan", Command::Scan},   {"send", Command::Send},
+    {"listen", Command::Listen},
 };
 
-constexpr std::string_view kCommandList = "read、watch、coefficient、address、scan 或 send";
+constexpr std::string_view kCommandList = "read、watch、coefficient、address、scan、send 或 listen";
 
 std::string_view nameOf(Command command)
 {
@@ -196,7 +197,7 @@ const std::vector<Option>& options()
          .set = [](Invocation& i, long long v) { i.count = v; }},
         {.name = "--duration",
          .kind = Kind::Number,
-         .commands = {C::Watch},
+         .commands = {C::Watch, C::Listen},
          .lowest = 1,
          .highest = 2'592'000,
          .set = [](Invocation& i, long long v) { i.duration = std::chrono::seconds(v); }},
@@ -403,6 +404,7 @@ std::size_t longestReply(const Invocation& inv)
     case Command::Scan:
         return 7;
     case Command::Send:
+    case Command::Listen:
         break;
     }
     // A read's reply says how long it is from the request; any other frame
@@ -631,6 +633,14 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
         return fail(
             usage("--from", std::to_string(out.from) + " 大于 --to " + std::to_string(out.to)));
     }
+    // Listening sends nothing: there is no request to time out, retry or show.
+    if (*command == Command::Listen) {
+        for (const std::string_view name : {"--timeout-ms", "-v", "--verbose"}) {
+            if (givenNamed(name)) {
+                return fail(usage(std::string(name), "不用于 listen：监听时不发送任何帧"));
+            }
+        }
+    }
 
     // What follows the command.
     const bool takesValue = *command == Command::Coefficient || *command == Command::Address;
@@ -676,7 +686,7 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
     }
 
     const auto shortest = shortestTimeout(out);
-    if (out.timeout < shortest) {
+    if (out.command != Command::Listen && out.timeout < shortest) {
         const std::int64_t wire = rtu::wireTimeNs(
             static_cast<std::int64_t>(requestLength(out) + longestReply(out)), out.baud);
         return fail(usage("--timeout-ms", std::to_string(out.timeout.count()) + " 太短：" +

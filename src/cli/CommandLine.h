@@ -21,6 +21,7 @@ enum class Command
     Address,
     Scan,
     Send,
+    Listen,
 };
 
 enum class Format
@@ -60,7 +61,7 @@ struct Invocation
     // watch
     std::chrono::milliseconds interval{1000};
     std::optional<long long> count;
-    std::optional<std::chrono::seconds> duration;
+    std::optional<std::chrono::seconds> duration; // watch, listen
     // coefficient VALUE, address NEW
     std::optional<int> value;
     // scan

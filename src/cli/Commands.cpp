@@ -4,6 +4,7 @@
 #include "bus/RequestCore.h"
 #include "cli/CommandContext.h"
 #include "cli/LateReplies.h"
+#include "cli/Listen.h"
 #include "cli/Loop.h"
 #include "cli/OneShot.h"
 #include "cli/OutputFile.h"
@@ -75,7 +76,11 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     const QString port = QString::fromStdString(invocation.port);
     const QString device = bus::portDevice(port, programFolder);
     QSerialPort line;
-    if (const auto error = bus::openLine(line, device.isEmpty() ? port : device, invocation.baud)) {
+    // Listening never writes: the port is opened for reading only.
+    const QIODevice::OpenMode mode =
+        invocation.command == Command::Listen ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (const auto error = bus::openLine(line, device.isEmpty() ? port : device, invocation.baud,
+                                         serial::systemInventory(), mode)) {
         report.failure({"port_unavailable",
                         {},
                         serial::openFailureText(*error).toStdString(),
@@ -95,6 +100,10 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     };
     if (invocation.command == Command::Send) {
         return closeOutput(sendFrame(invocation, line, printer, report));
+    }
+    if (invocation.command == Command::Listen) {
+        return closeOutput(listen(invocation, loop, line, printer, report,
+                                  [&] { report.failure(outputFailure(out)); }));
     }
 
     const std::unique_ptr<bus::Line> serial = portLine(loop, line, invocation.baud);
@@ -173,6 +182,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
             scan->start();
             break;
         case Command::Send:
+        case Command::Listen:
             break;
         }
     });

@@ -17,6 +17,8 @@ WX7140D 风向传感器的命令行工具（Modbus RTU 串口）。无需显示�
   scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向
   send FRAME [--no-crc]  发送自己的一帧（十六进制，如 "01 03 00 00 00 01"，自动加上 CRC），
                          输出应答的十六进制及其含义
+  listen [选项]          只监听、不发送：线路上另一主站（PLC 等）与各站之间的每一帧一行，
+                         结束时输出统计
 
 各命令通用的选项：
   --port P         串口：COM1 到 COM255（按窗口程序的规则：程序目录中名为 COMn 的项，否则
@@ -52,8 +54,9 @@ csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append�
   {"error":"timeout","what":"站号 1","why":"无应答（超时 500 ms）","message":...,"exit_code":1}
 
 退出码：
-  0  完成（watch：至少一次有效应答；scan：至少找到一个站）
-  1  没有有效应答（超时，重试后仍 CRC 错误或应答不符），或写入后读回不符、新地址未确认
+  0  完成（watch：至少一次有效应答；scan：至少找到一个站；listen：至少听到一帧）
+  1  没有有效应答（超时，重试后仍 CRC 错误或应答不符），或写入后读回不符、新地址未确认；
+     listen 没有听到任何报文
   2  用法错误（信息指出选项、所给的值及允许的范围；不发送任何帧）
   3  串口无法打开（信息说明原因：不存在、无权限（dialout 组）、被占用），或运行中串口
      断开（watch 即使此前已有有效读数也是 3）
@@ -65,6 +68,7 @@ csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append�
   wx7140d --port /dev/ttyUSB0 watch --interval-ms 100 --format csv --output log.csv --append
   wx7140d scan --from 1 --to 35
   wx7140d send "01 03 00 00 00 01"
+  wx7140d listen --duration 60 --format csv --output bus.csv
 )";
 }
 
@@ -178,6 +182,35 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
 
 退出码：0 收到 CRC 正确的应答，1 没有应答或应答损坏，2 用法错误，3 串口无法打开或断开，
 4 异常应答，5 输出无法写入。
+)";
+    case Command::Listen:
+        return R"(用法：wx7140d listen [--duration S] [通用选项]
+
+只监听、不发送：把第二个 RS-485 适配器接在另一主站（PLC、数据采集器或自己的程序）与传感器
+的同一对线上，看它们互相说了什么。串口只以读方式打开，程序不向它写任何字节；--station、
+--timeout-ms、--retries、--function 和 -v 不用于 listen。
+
+收到的每个字节按 RTU 的成帧规则切分成帧：帧头给出长度的按长度切分（缺字节时最多等 20 毫秒），
+其余在 3.5 个字符时间的静默处切分，一帧最长 256 字节。每帧按内容和先后判为请求、应答或
+未知（噪声、不认识的功能码），一帧一行：时间、方向、十六进制、含义和 CRC；应答还有从请求的
+最后一个字节到应答的最后一个字节的时间，下一请求到来前没有应答的请求标"无应答"。一帧在
+它的结果确定后才输出（请求在应答或下一请求到来后）。听 S 秒（--duration，1 到 2592000），
+不给时直到 Ctrl-C（或 SIGTERM）；串口断开时也结束。
+
+  text：09:18:28.123  请求  01 03 00 00 00 01 84 0A  请求：…；CRC 正确
+        09:18:28.140  应答  01 03 02 07 08 BB B2  应答：…；CRC 正确；12.34 ms
+  json：{"time":"...","t_ms":0.000,"seq":0,"side":"request","hex":"...","meaning":"...",
+        "crc":"正确","crc_ok":true,"unanswered":false}
+        （side 为 request、reply 或 unknown；应答还有 "answers"（其请求的 seq）和 "reply_ms"）
+  csv： time,t_ms,seq,side,hex,meaning,crc,crc_ok,answers,reply_ms,unanswered
+  time 为帧最后一个字节到达的本地时间，t_ms 为其第一个字节距开始监听的毫秒数。
+
+结束时在标准错误输出统计：帧、请求、应答、无应答、CRC 错误（请求与应答分计）、异常、应答时间
+的中位数与 p99，以及 CRC 正确的帧中出现过的站号和功能码。--format json 时统计为一个 JSON
+对象：{"summary":"listen","frames":59,"requests":31,"replies":28,"unanswered":3,...}。
+
+退出码：0 至少听到一帧，1 没有听到任何报文，2 用法错误，3 串口无法打开或中途断开，
+5 输出无法写入。
 )";
     }
     return helpText();
