@@ -214,6 +214,10 @@ const std::vector<Option>& options()
          .highest = rtu::kHighestStation,
          .set = [](Invocation& i, long long v) { i.to = static_cast<int>(v); }},
         {.name = "--no-crc", .kind = Kind::Flag, .commands = {C::Send}},
+        {.name = "--all-rates",
+         .kind = Kind::Flag,
+         .commands = {C::Scan},
+         .set = [](Invocation& i, long long) { i.allRates = true; }},
     };
     return table;
 }
@@ -336,6 +340,7 @@ bool showable(std::string_view text)
 }
 
 constexpr std::string_view kCommSetForm = "第一行应为“串口号,波特率”，如 4,9600";
+constexpr std::string_view kRatesText = "4800、9600、14400 和 19200";
 
 // comm.set's port number as COMn, or why it names none the program can use.
 std::variant<std::string, Failure> portOfCommSet(const Defaults& defaults)
@@ -633,6 +638,10 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
         return fail(
             usage("--from", std::to_string(out.from) + " 大于 --to " + std::to_string(out.to)));
     }
+    if (out.allRates && baudGiven) {
+        return fail(usage("--baud", "与 --all-rates 不能同时使用：--all-rates 依次用 " +
+                                        std::string(kRatesText) + " 波特"));
+    }
     // Listening sends nothing: there is no request to time out, retry or show.
     if (*command == Command::Listen) {
         for (const std::string_view name : {"--timeout-ms", "-v", "--verbose"}) {
@@ -681,7 +690,9 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
         }
         out.port = std::get<std::string>(port);
     }
-    if (!baudGiven) {
+    if (out.allRates) {
+        out.baud = rtu::kLineRates.front();
+    } else if (!baudGiven) {
         out.baud = baudOfCommSet(defaults, parsed.notes);
     }
 

@@ -67,6 +67,9 @@ struct Invocation
     // scan
     int from = 1;
     int to = 247;
+    // scan --all-rates: the range at every rate in turn, from the first;
+    // `baud` is then the first.
+    bool allRates = false;
     // send FRAME: the bytes to send, the CRC appended unless --no-crc.
     std::vector<std::uint8_t> frame;
 };

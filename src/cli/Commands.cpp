@@ -145,6 +145,13 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     case Command::Scan:
         scan = std::make_unique<Scan>(context);
         seen.scan = scan.get();
+        scan->setRateSwitch([&](int rate) {
+            const auto why = setPortLineRate(*serial, line, rate);
+            if (!why) {
+                engine.retime();
+            }
+            return why;
+        });
         stop = std::make_unique<StopSignal>(loop, [&] { scan->interrupt(); });
         break;
     default:

@@ -14,7 +14,8 @@ WX7140D 风向传感器的命令行工具（Modbus RTU 串口）。无需显示�
   coefficient [VALUE]    读量程系数；给出 VALUE（20 到 60000）时写入并读回核对
   address [NEW]          用地址查询读出传感器地址（线上只接一个传感器）；
                          给出 NEW（1 到 35）时把 --station 的地址改为 NEW 并在 NEW 确认
-  scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向
+  scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向；
+                         --all-rates 时依次以 4800、9600、14400 和 19200 波特询问
   send FRAME [--no-crc]  发送自己的一帧（十六进制，如 "01 03 00 00 00 01"，自动加上 CRC），
                          输出应答的十六进制及其含义
   listen [选项]          只监听、不发送：线路上另一主站（PLC 等）与各站之间的每一帧一行，
@@ -67,6 +68,7 @@ csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append�
   wx7140d --port COM4 read
   wx7140d --port /dev/ttyUSB0 watch --interval-ms 100 --format csv --output log.csv --append
   wx7140d scan --from 1 --to 35
+  wx7140d scan --all-rates --from 1 --to 35
   wx7140d send "01 03 00 00 00 01"
   wx7140d listen --duration 60 --format csv --output bus.csv
 )";
@@ -148,7 +150,7 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
 5 输出无法写入。
 )";
     case Command::Scan:
-        return R"(用法：wx7140d scan [--from N] [--to M] [--function 3|4] [通用选项]
+        return R"(用法：wx7140d scan [--from N] [--to M] [--all-rates] [--function 3|4] [通用选项]
 
 逐个询问站号 N 到 M（1 到 247，默认 1 到 247）的寄存器 0，每站默认超时 100 毫秒
 （--timeout-ms，从请求写出时算起，与窗口程序的搜索相同：没有应答的站正好花去超时），
@@ -161,6 +163,14 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
   json：{"station":5,"status":"ok","direction":123.4,"reply_ms":1.234}
   csv： station,status,direction,reply_ms,exception
   状态：ok、out_of_range、exception、bad_crc、bad_reply
+
+--all-rates：地址和波特率都不知道的传感器。整个范围先以 4800 波特询问，再以 9600、14400
+和 19200 波特，每个应答的站都给出它应答时的波特率（在两种波特率下应答的站列出两次）；
+不与 --baud 同用。进度与最多还需的时间计入所有波特率（1 到 247、每站 100 毫秒最多 98.8 秒）。
+--timeout-ms 不得短于 4800 波特下请求与应答在线上的时间加 10 毫秒（至少 42）。
+  text：站号 17  19200 波特  风向 123.4°
+  json：{"station":17,"rate":19200,"status":"ok","direction":123.4,"reply_ms":1.234}
+  csv： station,rate,status,direction,reply_ms,exception
 
 退出码：0 找到至少一个站，1 没有站应答，2 用法错误，3 串口无法打开或断开，5 输出无法写入。
 )";
