@@ -258,7 +258,7 @@ void Scan::finish()
     for (std::size_t i = 0; i < m_found.size(); ++i) {
         list += (i > 0 ? "、" : "") + std::to_string(m_found[i].station);
         if (inv.allRates) {
-            list += "（" + std::to_string(m_found[i].rate) + " 波特）";
+            list += " 在 " + std::to_string(m_found[i].rate) + " 波特";
         }
     }
     const int stations = m_walk.range().stations();
