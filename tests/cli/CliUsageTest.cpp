@@ -69,6 +69,15 @@ const UsageCase kUsage[] = {
     {{"send", "--no-crc", std::string(2 * 257, 'A')}, {"报文共 257 字节，一帧最多 256 字节"}},
     {{"send", "01 03", "--station", "2"}, {"--station：只用于"}},
     {{"read", "--no-crc"}, {"--no-crc：只用于 send"}},
+    // Listening sends nothing: nothing to time out, retry or show.
+    {{"listen", "--timeout-ms", "100"}, {"--timeout-ms", "不用于 listen"}},
+    {{"listen", "-v"}, {"-v", "不用于 listen"}},
+    {{"listen", "--station", "3"}, {"--station：只用于"}},
+    {{"listen", "--duration", "0"}, {"--duration", "1 到 2592000"}},
+    // Every rate in turn: none of one's own, and time for the slowest.
+    {{"scan", "--all-rates", "--baud", "9600"}, {"--baud", "--all-rates", "不能同时使用"}},
+    {{"scan", "--all-rates", "--timeout-ms", "41"}, {"--timeout-ms", "4800 波特", "至少应为 42"}},
+    {{"read", "--all-rates"}, {"--all-rates：只用于 scan"}},
 };
 
 // Every bad argument ends the program with exit code 2 and a message naming
@@ -109,9 +118,10 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
 {
     const CliRun general = runCli({"--help"});
     EXPECT_EQ(general.exitCode, 0);
-    for (const char* says : {"read", "watch", "coefficient", "address", "scan", "send", "--port",
-                             "--baud", "--station", "--format", "--output", "--append",
-                             "--no-header", "-v", "退出码", "dialout", "超出量程", "5  标准输出"}) {
+    for (const char* says :
+         {"read",        "watch",  "coefficient", "address",   "scan",     "send",       "listen",
+          "--all-rates", "--port", "--baud",      "--station", "--format", "--output",   "--append",
+          "--no-header", "-v",     "退出码",      "dialout",   "超出量程", "5  标准输出"}) {
         EXPECT_NE(general.out.find(says), std::string::npos) << says;
     }
     const struct
@@ -120,7 +130,8 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
         const char* says;
     } commands[] = {
         {"read", "--registers"}, {"watch", "--interval-ms"}, {"coefficient", "20 到 60000"},
-        {"address", "1 到 35"},  {"scan", "--from"},         {"send", "--no-crc"}};
+        {"address", "1 到 35"},  {"scan", "--from"},         {"send", "--no-crc"},
+        {"scan", "--all-rates"}, {"listen", "--duration"}};
     for (const auto& c : commands) {
         const CliRun run = runCli({c.command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << c.command;

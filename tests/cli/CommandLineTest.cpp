@@ -222,7 +222,7 @@ TEST(CliCommandLine, HelpGivesTheRangesOfTheOptionTable)
 {
     std::string help = cli::helpText();
     for (Command command : {Command::Read, Command::Watch, Command::Coefficient, Command::Address,
-                            Command::Scan, Command::Send}) {
+                            Command::Scan, Command::Send, Command::Listen}) {
         help += cli::helpText(command);
     }
     for (const cli::OptionRange& range : cli::optionRanges()) {
