@@ -180,6 +180,9 @@ void frmScan::cmdStart_Click()
         return;
     }
     m_openRate = rates.front();
+    if (rates.size() > 1) {
+        emit rateSwitched(m_openRate);
+    }
     lstFound->setRowCount(0);
     m_walk.emplace(range, rates);
     prgScan->setRange(0, m_walk->total());

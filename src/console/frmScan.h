@@ -59,7 +59,7 @@ signals:
     void stationPicked(int station);
     // With stationPicked: the rate that station answered at.
     void ratePicked(int rate);
-    // A search over every rate goes on at `rate`.
+    // A search over every rate asks at `rate` from now on.
     void rateSwitched(int rate);
 
 protected:
