@@ -59,9 +59,11 @@ std::optional<QString> ListenOnly::turnOn()
     m_comm.setInBufferCount(0);
     m_drain = connect(&m_comm, &serial::MSComm::bytesReceived, this,
                       [this] { m_comm.setInBufferCount(0); });
+    // What the monitor's framer held of the line before is cut first, so
+    // every row after the note is a frame heard while listening.
+    m_traffic.setListening(true);
     m_traffic.addNote(serial::MSComm::steadyNowNs(),
                       tr("开始只监听：不发送，记录线路上双方的报文"));
-    m_traffic.setListening(true);
     emit switched(true);
     return std::nullopt;
 }
