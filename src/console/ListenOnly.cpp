@@ -51,14 +51,14 @@ std::optional<QString> ListenOnly::turnOn()
     m_handover.setRefusal(refusalText());
     // No receive event while listening: the window's receive handler would
     // take what another master's station answers for the reply to its own
-    // last request. The bytes still reach the traffic record through the
-    // component's tap; its buffer is kept empty, as a full one would raise
-    // an event of its own.
+    // last request (a new threshold also drops an event not yet delivered).
+    // The bytes still reach the traffic record through the component's tap;
+    // its buffer is kept empty, as a full one would raise an event of its
+    // own.
     m_threshold = m_comm.RThreshold();
     m_comm.setRThreshold(0);
-    m_comm.setInBufferCount(0);
-    m_drain = connect(&m_comm, &serial::MSComm::bytesReceived, this,
-                      [this] { m_comm.setInBufferCount(0); });
+    drain();
+    m_drain = connect(&m_comm, &serial::MSComm::bytesReceived, this, &ListenOnly::drain);
     // What the monitor's framer held of the line before is cut first, so
     // every row after the note is a frame heard while listening.
     m_traffic.setListening(true);
@@ -77,11 +77,20 @@ void ListenOnly::turnOff()
     m_traffic.setListening(false);
     m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("停止只监听：线路交还主窗口"));
     disconnect(m_drain);
-    m_comm.setInBufferCount(0);
+    drain();
     m_comm.setRThreshold(m_threshold);
     m_handover.setRefusal({});
     m_gate.setRefusal({});
     emit switched(false);
+}
+
+void ListenOnly::drain()
+{
+    // Taken, not discarded: discarding the input would flush what the
+    // driver holds too, bytes not yet read and so not yet heard.
+    while (m_comm.InBufferCount() > 0) {
+        m_comm.Input();
+    }
 }
 
 } // namespace console

@@ -56,6 +56,9 @@ signals:
     void availabilityChanged();
 
 private:
+    // Empties the component's own buffer, leaving the driver's alone.
+    void drain();
+
     serial::MSComm& m_comm;
     QTimer& m_poll;
     QuietLineGate& m_gate;

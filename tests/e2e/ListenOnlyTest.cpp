@@ -159,7 +159,17 @@ TEST_F(ListenOnlyWindow, HearsEveryFrameOfBothSidesInOrderAndSendsNothing)
         heardBytes.push_back(bytes(row[2].toStdString()));
     }
     const auto placed = placeAmong(heardBytes, played);
-    ASSERT_TRUE(placed) << "the rows are not what went over the line";
+    ASSERT_TRUE(placed) << "the rows are not what went over the line:\n" << [&] {
+        std::string shown;
+        for (const QStringList& row : heard) {
+            shown += row.join(u" | ").toStdString() + "\n";
+        }
+        shown += "played:\n";
+        for (const PlayedFrame& frame : played) {
+            shown += rtu::requestText(frame.bytes) + frame.fault + "\n";
+        }
+        return shown;
+    }();
     int requests = 0, unanswered = 0, badCrc = 0, exceptions = 0;
     QString lastGood;
     for (std::size_t i = placed->skipped; i < heard.size(); ++i) {
