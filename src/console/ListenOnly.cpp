@@ -86,6 +86,13 @@ void ListenOnly::turnOff()
 
 void ListenOnly::drain()
 {
+    // A port opened again meanwhile (picked in "串口号", or "保存设置") has its
+    // receive event armed again: off once more, which also drops the event
+    // its first bytes raised; the threshold asked for is the one given back.
+    if (m_on && m_comm.RThreshold() != 0) {
+        m_threshold = m_comm.RThreshold();
+        m_comm.setRThreshold(0);
+    }
     // Taken, not discarded: discarding the input would flush what the
     // driver holds too, bytes not yet read and so not yet heard.
     while (m_comm.InBufferCount() > 0) {

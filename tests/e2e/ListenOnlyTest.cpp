@@ -159,17 +159,18 @@ TEST_F(ListenOnlyWindow, HearsEveryFrameOfBothSidesInOrderAndSendsNothing)
         heardBytes.push_back(bytes(row[2].toStdString()));
     }
     const auto placed = placeAmong(heardBytes, played);
-    ASSERT_TRUE(placed) << "the rows are not what went over the line:\n" << [&] {
-        std::string shown;
-        for (const QStringList& row : heard) {
-            shown += row.join(u" | ").toStdString() + "\n";
-        }
-        shown += "played:\n";
-        for (const PlayedFrame& frame : played) {
-            shown += rtu::requestText(frame.bytes) + frame.fault + "\n";
-        }
-        return shown;
-    }();
+    ASSERT_TRUE(placed) << "the rows are not what went over the line:\n"
+                        << [&] {
+                               std::string shown;
+                               for (const QStringList& row : heard) {
+                                   shown += row.join(u" | ").toStdString() + "\n";
+                               }
+                               shown += "played:\n";
+                               for (const PlayedFrame& frame : played) {
+                                   shown += rtu::requestText(frame.bytes) + frame.fault + "\n";
+                               }
+                               return shown;
+                           }();
     int requests = 0, unanswered = 0, badCrc = 0, exceptions = 0;
     QString lastGood;
     for (std::size_t i = placed->skipped; i < heard.size(); ++i) {
@@ -238,6 +239,18 @@ TEST_F(ListenOnlyWindow, EveryCommandIsRefusedWhileListeningAndTheLineComesBackA
     const QString counted = text("lblCounter");
     clickListen();
     ASSERT_TRUE(listen->isChecked());
+
+    // The port picked again goes on listening, the window's receive handling
+    // still at rest.
+    const QString events = text("lblErrCounter");
+    const QString shown = text("txtState");
+    pick("Combo1", 3);
+    ASSERT_TRUE(window->comm().PortOpen());
+    const std::size_t heardBefore = heardRows().size();
+    waitForTwoMoreExchanges();
+    EXPECT_GE(heardRows().size(), heardBefore + 3);
+    EXPECT_EQ(text("lblErrCounter"), events);
+    EXPECT_EQ(text("txtState"), shown);
 
     for (const char* button :
          {"comDoOnce", "cmdOneM", "cmdREAD_4", "cmdSet_4", "cmdReadAdd", "cmdChangeID"}) {
