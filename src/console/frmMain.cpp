@@ -734,15 +734,11 @@ void frmMain::showHeard(const listening::HeardFrame& frame)
         return;
     }
     // As the window shows a reply of its own: register 0 in degrees, the
-    // second raw; nothing else of the window changes.
-    std::optional<std::uint16_t> second;
+    // second raw. Nothing else of the window changes, and they are no
+    // readings of the window's: those are what it asked for itself.
     for (std::size_t i = 0; i < read->values.size() && i < txtValue.size(); ++i) {
         txtValue[i]->setText(registerText({static_cast<int>(i), read->values[i]}));
     }
-    if (read->values.size() >= 2) {
-        second = read->values[1];
-    }
-    emit measurementDecoded(read->station, read->values.front(), second);
 }
 
 void frmMain::chooseRate(int rate)

@@ -80,10 +80,9 @@ public:
     readings::ReadingsLog& readingsLog() { return m_readings.log(); }
 
 signals:
-    // A measurement decoded from a complete reply whose CRC checks (while
-    // only listening, one heard answering another master's read of the
-    // station in "设备地址"): the station that answered, the first register
-    // and, when the query read two or more, the second.
+    // A measurement decoded from a complete reply whose CRC checks: the
+    // station that answered, the first register and, when the query read two
+    // or more, the second.
     void measurementDecoded(int station, std::uint16_t first, std::optional<std::uint16_t> second);
 
 private:

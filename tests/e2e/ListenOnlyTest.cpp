@@ -213,6 +213,8 @@ TEST_F(ListenOnlyWindow, HearsEveryFrameOfBothSidesInOrderAndSendsNothing)
     EXPECT_GT(exceptions, 0);
 
     EXPECT_EQ(text("lblErrCounter"), events);
+    EXPECT_TRUE(window->readingsLog().empty())
+        << "the other master's readings are not the window's";
     // The last good reply the other master got is in the value boxes.
     EXPECT_EQ(value0, "180.0");
     EXPECT_EQ(value1, lastGood == "65535" ? "0" : lastGood);
