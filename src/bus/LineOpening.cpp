@@ -24,9 +24,10 @@ QString portDevice(const QString& port, const QString& programFolder)
 }
 
 std::optional<serial::OpenFailure> openLine(QSerialPort& port, const QString& path, int baud,
-                                            const serial::DeviceInventory& inventory)
+                                            const serial::DeviceInventory& inventory,
+                                            QIODevice::OpenMode mode)
 {
-    if (auto failed = serial::openExclusively(port, path, inventory)) {
+    if (auto failed = serial::openExclusively(port, path, inventory, mode)) {
         return failed;
     }
     if (port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) &&

@@ -15,10 +15,12 @@ namespace bus {
 QString portDevice(const QString& port, const QString& programFolder);
 
 // Opens the device `path` leads to at `baud`, 8N1 without flow control, for
-// this program alone (see serial/ExclusiveOpen.h). When it fails, why, told
-// from the device as the window tells it (openFailureText gives the words).
+// this program alone (see serial/ExclusiveOpen.h), for reading and writing
+// or as `mode` says. When it fails, why, told from the device as the window
+// tells it (openFailureText gives the words).
 std::optional<serial::OpenFailure>
 openLine(QSerialPort& port, const QString& path, int baud,
-         const serial::DeviceInventory& inventory = serial::systemInventory());
+         const serial::DeviceInventory& inventory = serial::systemInventory(),
+         QIODevice::OpenMode mode = QIODevice::ReadWrite);
 
 } // namespace bus

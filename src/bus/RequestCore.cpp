@@ -22,6 +22,13 @@ RequestCore::RequestCore(Line& line)
     m_line.setUser(this);
 }
 
+void RequestCore::retime()
+{
+    m_timing = rtu::frameTiming(m_line.characterRate());
+    m_wireTime = wholeMillisecondsAbove(std::chrono::nanoseconds(
+        rtu::wireTimeNs(rtu::RequestFrame{}.size(), m_line.characterRate())));
+}
+
 RequestCore::~RequestCore()
 {
     cancel();

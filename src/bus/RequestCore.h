@@ -108,6 +108,11 @@ public:
     // come while no request is in flight (a late reply, noise).
     void setTap(Tap tap) { m_tap = std::move(tap); }
 
+    // The line now runs at another rate (a search over every rate sets it
+    // from one to the next): the silence and the request's wire time are
+    // worked out again. Between requests only.
+    void retime();
+
 private:
     using TimePoint = LineClock::time_point;
 

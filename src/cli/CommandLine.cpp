@@ -25,12 +25,18 @@ struct CommandName
 };
 
 constexpr CommandName kCommands[] = {
-    {"read", Command::Read},       {"watch", Command::Watch}, {"coefficient", Command::Coefficient},
-    {"address", Command::Address}, {"scan", Command::Scan},   {"send", Command::Send},
+    {"read", Command::Read},
+    {"watch", Command::Watch},
+    {"coefficient", Command::Coefficient},
+    {"address", Command::Address},
+    {"scan", Command::Scan},
+    {"send", Command::Send},
     {"verify", Command::Verify},
+    {"listen", Command::Listen},
 };
 
-constexpr std::string_view kCommandList = "read、watch、coefficient、address、scan、send 或 verify";
+constexpr std::string_view kCommandList =
+    "read、watch、coefficient、address、scan、send、verify 或 listen";
 
 std::string_view nameOf(Command command)
 {
@@ -235,7 +241,7 @@ const std::vector<Option>& options()
          .set = [](Invocation& i, long long v) { i.count = v; }},
         {.name = "--duration",
          .kind = Kind::Number,
-         .commands = {C::Watch},
+         .commands = {C::Watch, C::Listen},
          .lowest = 1,
          .highest = 2'592'000,
          .set = [](Invocation& i, long long v) { i.duration = std::chrono::seconds(v); }},
@@ -327,6 +333,10 @@ const std::vector<Option>& options()
          .setText = [](Invocation& i,
                        std::string_view v) { i.verify.turntable = splitCommandWords(v).words; },
          .check = [](std::string_view v) { return splitCommandWords(v).error; }},
+        {.name = "--all-rates",
+         .kind = Kind::Flag,
+         .commands = {C::Scan},
+         .set = [](Invocation& i, long long) { i.allRates = true; }},
     };
     return table;
 }
@@ -449,6 +459,7 @@ bool showable(std::string_view text)
 }
 
 constexpr std::string_view kCommSetForm = "第一行应为“串口号,波特率”，如 4,9600";
+constexpr std::string_view kRatesText = "4800、9600、14400 和 19200";
 
 // comm.set's port number as COMn, or why it names none the program can use.
 std::variant<std::string, Failure> portOfCommSet(const Defaults& defaults)
@@ -518,6 +529,7 @@ std::size_t longestReply(const Invocation& inv)
     case Command::Verify:
         return 7; // one register, or the coefficient
     case Command::Send:
+    case Command::Listen:
         break;
     }
     // A read's reply says how long it is from the request; any other frame
@@ -758,6 +770,18 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
             return fail(usage("--settle-ms", *why));
         }
     }
+    if (out.allRates && baudGiven) {
+        return fail(usage("--baud", "与 --all-rates 不能同时使用：--all-rates 依次用 " +
+                                        std::string(kRatesText) + " 波特"));
+    }
+    // Listening sends nothing: there is no request to time out, retry or show.
+    if (*command == Command::Listen) {
+        for (const std::string_view name : {"--timeout-ms", "-v", "--verbose"}) {
+            if (givenNamed(name)) {
+                return fail(usage(std::string(name), "不用于 listen：监听时不发送任何帧"));
+            }
+        }
+    }
 
     // What follows the command.
     const bool takesValue = *command == Command::Coefficient || *command == Command::Address;
@@ -798,12 +822,14 @@ Parsed parseCommandLine(std::span<const std::string_view> args, const Defaults& 
         }
         out.port = std::get<std::string>(port);
     }
-    if (!baudGiven) {
+    if (out.allRates) {
+        out.baud = rtu::kLineRates.front();
+    } else if (!baudGiven) {
         out.baud = baudOfCommSet(defaults, parsed.notes);
     }
 
     const auto shortest = shortestTimeout(out);
-    if (out.timeout < shortest) {
+    if (out.command != Command::Listen && out.timeout < shortest) {
         const std::int64_t wire = rtu::wireTimeNs(
             static_cast<std::int64_t>(requestLength(out) + longestReply(out)), out.baud);
         return fail(usage("--timeout-ms", std::to_string(out.timeout.count()) + " 太短：" +

@@ -22,6 +22,7 @@ enum class Command
     Scan,
     Send,
     Verify,
+    Listen,
 };
 
 enum class Format
@@ -79,12 +80,15 @@ struct Invocation
     // watch
     std::chrono::milliseconds interval{1000};
     std::optional<long long> count;
-    std::optional<std::chrono::seconds> duration;
+    std::optional<std::chrono::seconds> duration; // watch, listen
     // coefficient VALUE, address NEW
     std::optional<int> value;
     // scan
     int from = 1;
     int to = 247;
+    // scan --all-rates: the range at every rate in turn, from the first;
+    // `baud` is then the first.
+    bool allRates = false;
     // send FRAME: the bytes to send, the CRC appended unless --no-crc.
     std::vector<std::uint8_t> frame;
     VerifyOptions verify;

@@ -4,6 +4,7 @@
 #include "bus/RequestCore.h"
 #include "cli/CommandContext.h"
 #include "cli/LateReplies.h"
+#include "cli/Listen.h"
 #include "cli/Loop.h"
 #include "cli/OneShot.h"
 #include "cli/OutputFile.h"
@@ -109,7 +110,11 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     const QString port = QString::fromStdString(invocation.port);
     const QString device = bus::portDevice(port, programFolder);
     QSerialPort line;
-    if (const auto error = bus::openLine(line, device.isEmpty() ? port : device, invocation.baud)) {
+    // Listening never writes: the port is opened for reading only.
+    const QIODevice::OpenMode mode =
+        invocation.command == Command::Listen ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (const auto error = bus::openLine(line, device.isEmpty() ? port : device, invocation.baud,
+                                         serial::systemInventory(), mode)) {
         report.failure({"port_unavailable",
                         {},
                         serial::openFailureText(*error).toStdString(),
@@ -133,6 +138,10 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     if (invocation.command == Command::Verify) {
         return closeOutput(runVerify(invocation, loop, line, device.isEmpty() ? port : device,
                                      printer, report, out));
+    }
+    if (invocation.command == Command::Listen) {
+        return closeOutput(listen(invocation, loop, line, printer, report,
+                                  [&] { report.failure(outputFailure(out)); }));
     }
 
     const std::unique_ptr<bus::Line> serial = portLine(loop, line, invocation.baud);
@@ -174,6 +183,13 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
     case Command::Scan:
         scan = std::make_unique<Scan>(context);
         seen.scan = scan.get();
+        scan->setRateSwitch([&](int rate) {
+            const auto why = setPortLineRate(*serial, line, rate);
+            if (!why) {
+                engine.retime();
+            }
+            return why;
+        });
         stop = std::make_unique<StopSignal>(loop, [&] { scan->interrupt(); });
         break;
     default:
@@ -212,6 +228,7 @@ int runCommand(const Invocation& invocation, const QString& programFolder)
             break;
         case Command::Send:
         case Command::Verify:
+        case Command::Listen:
             break;
         }
     });

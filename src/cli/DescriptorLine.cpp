@@ -35,6 +35,12 @@ DescriptorLine::DescriptorLine(Loop& loop, QSerialPort& port, int baud)
     m_bytes.reserve(256);
 }
 
+void DescriptorLine::setBaud(int baud)
+{
+    m_baud = baud;
+    m_characterNs = rtu::characterTimeNs(baud);
+}
+
 LineClock::time_point DescriptorLine::send(std::span<const std::uint8_t> frame)
 {
     const auto at = LineClock::now();

@@ -31,6 +31,8 @@ public:
     void expectBytes(std::size_t bytes) override;
     void discardInput() override;
     int characterRate() const override { return m_baud; }
+    // The port has been set to `baud`: the line's times follow it.
+    void setBaud(int baud);
 
 private:
     void wakeDue();

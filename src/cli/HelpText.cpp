@@ -14,11 +14,14 @@ WX7140D 风向传感器的命令行工具（Modbus RTU 串口）。无需显示�
   coefficient [VALUE]    读量程系数；给出 VALUE（20 到 60000）时写入并读回核对
   address [NEW]          用地址查询读出传感器地址（线上只接一个传感器）；
                          给出 NEW（1 到 35）时把 --station 的地址改为 NEW 并在 NEW 确认
-  scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向
+  scan [选项]            逐个询问 --from 到 --to 的站号，列出每个应答的站及其风向；
+                         --all-rates 时依次以 4800、9600、14400 和 19200 波特询问
   send FRAME [--no-crc]  发送自己的一帧（十六进制，如 "01 03 00 00 00 01"，自动加上 CRC），
                          输出应答的十六进制及其含义
   verify --serial SN     校验传感器：在各参考角度（先顺时针，再逆时针）比较稳定后的读数，
                          给出误差、回差和结论，写下记录（JSON、CSV、PDF 证书）
+  listen [选项]          只监听、不发送：线路上另一主站（PLC 等）与各站之间的每一帧一行，
+                         结束时输出统计
 
 各命令通用的选项：
   --port P         串口：COM1 到 COM255（按窗口程序的规则：程序目录中名为 COMn 的项，否则
@@ -54,8 +57,9 @@ csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append�
   {"error":"timeout","what":"站号 1","why":"无应答（超时 500 ms）","message":...,"exit_code":1}
 
 退出码：
-  0  完成（watch：至少一次有效应答；scan：至少找到一个站）
-  1  没有有效应答（超时，重试后仍 CRC 错误或应答不符），或写入后读回不符、新地址未确认
+  0  完成（watch：至少一次有效应答；scan：至少找到一个站；listen：至少听到一帧）
+  1  没有有效应答（超时，重试后仍 CRC 错误或应答不符），或写入后读回不符、新地址未确认；
+     listen 没有听到任何报文
   2  用法错误（信息指出选项、所给的值及允许的范围；不发送任何帧）
   3  串口无法打开（信息说明原因：不存在、无权限（dialout 组）、被占用），或运行中串口
      断开（watch 即使此前已有有效读数也是 3）
@@ -68,8 +72,10 @@ csv 的字节顺序标记（BOM）与表头只写到新文件（没有 --append�
   wx7140d --port COM4 read
   wx7140d --port /dev/ttyUSB0 watch --interval-ms 100 --format csv --output log.csv --append
   wx7140d scan --from 1 --to 35
+  wx7140d scan --all-rates --from 1 --to 35
   wx7140d send "01 03 00 00 00 01"
   wx7140d verify --serial WX0099 --operator 张工 --points 0-330/30
+  wx7140d listen --duration 60 --format csv --output bus.csv
 )";
 }
 
@@ -149,7 +155,7 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
 6 输出无法写入。
 )";
     case Command::Scan:
-        return R"(用法：wx7140d scan [--from N] [--to M] [--function 3|4] [通用选项]
+        return R"(用法：wx7140d scan [--from N] [--to M] [--all-rates] [--function 3|4] [通用选项]
 
 逐个询问站号 N 到 M（1 到 247，默认 1 到 247）的寄存器 0，每站默认超时 100 毫秒
 （--timeout-ms，从请求写出时算起，与窗口程序的搜索相同：没有应答的站正好花去超时），
@@ -162,6 +168,14 @@ CRC 错误、应答不符、异常、超时、晚到的应答，应答时间的�
   json：{"station":5,"status":"ok","direction":123.4,"reply_ms":1.234}
   csv： station,status,direction,reply_ms,exception
   状态：ok、out_of_range、exception、bad_crc、bad_reply
+
+--all-rates：地址和波特率都不知道的传感器。整个范围先以 4800 波特询问，再以 9600、14400
+和 19200 波特，每个应答的站都给出它应答时的波特率（在两种波特率下应答的站列出两次）；
+不与 --baud 同用。进度与最多还需的时间计入所有波特率（1 到 247、每站 100 毫秒最多 98.8 秒）。
+--timeout-ms 不得短于 4800 波特下请求与应答在线上的时间加 10 毫秒（至少 42）。
+  text：站号 17  19200 波特  风向 123.4°
+  json：{"station":17,"rate":19200,"status":"ok","direction":123.4,"reply_ms":1.234}
+  csv： station,rate,status,direction,reply_ms,exception
 
 退出码：0 找到至少一个站，1 没有站应答，2 用法错误，3 串口无法打开或断开，6 输出无法写入。
 )";
@@ -226,6 +240,35 @@ CMD 以非 0 退出或无法运行时校验中止。
 
 退出码：0 合格，5 不合格，7 中止（也写下记录，结论为"中止"），1 开始时传感器没有应答，
 2 用法错误，3 串口无法打开，6 输出或记录无法写入。
+)";
+    case Command::Listen:
+        return R"(用法：wx7140d listen [--duration S] [通用选项]
+
+只监听、不发送：把第二个 RS-485 适配器接在另一主站（PLC、数据采集器或自己的程序）与传感器
+的同一对线上，看它们互相说了什么。串口只以读方式打开，程序不向它写任何字节；--station、
+--timeout-ms、--retries、--function 和 -v 不用于 listen。
+
+收到的每个字节按 RTU 的成帧规则切分成帧：帧头给出长度的按长度切分（缺字节时最多等 20 毫秒），
+其余在 3.5 个字符时间的静默处切分，一帧最长 256 字节。每帧按内容和先后判为请求、应答或
+未知（噪声、不认识的功能码），一帧一行：时间、方向、十六进制、含义和 CRC；应答还有从请求的
+最后一个字节到应答的最后一个字节的时间，下一请求到来前没有应答的请求标"无应答"。一帧在
+它的结果确定后才输出（请求在应答或下一请求到来后）。听 S 秒（--duration，1 到 2592000），
+不给时直到 Ctrl-C（或 SIGTERM）；串口断开时也结束。
+
+  text：09:18:28.123  请求  01 03 00 00 00 01 84 0A  请求：…；CRC 正确
+        09:18:28.140  应答  01 03 02 07 08 BB B2  应答：…；CRC 正确；12.34 ms
+  json：{"time":"...","t_ms":0.000,"seq":0,"side":"request","hex":"...","meaning":"...",
+        "crc":"正确","crc_ok":true,"unanswered":false}
+        （side 为 request、reply 或 unknown；应答还有 "answers"（其请求的 seq）和 "reply_ms"）
+  csv： time,t_ms,seq,side,hex,meaning,crc,crc_ok,answers,reply_ms,unanswered
+  time 为帧最后一个字节到达的本地时间，t_ms 为其第一个字节距开始监听的毫秒数。
+
+结束时在标准错误输出统计：帧、请求、应答、无应答、CRC 错误（请求与应答分计）、异常、应答时间
+的中位数与 p99，以及 CRC 正确的帧中出现过的站号和功能码。--format json 时统计为一个 JSON
+对象：{"summary":"listen","frames":59,"requests":31,"replies":28,"unanswered":3,...}。
+
+退出码：0 至少听到一帧，1 没有听到任何报文，2 用法错误，3 串口无法打开或中途断开，
+6 输出无法写入。
 )";
     }
     return helpText();

@@ -1,5 +1,9 @@
 #include "cli/PortLine.h"
 
+#include "serial/SerialErrorText.h"
+
+#include <QSerialPort>
+
 #ifdef WX_CLI_PLAIN_LOOP
 #include "cli/DescriptorLine.h"
 #else
@@ -16,6 +20,24 @@ std::unique_ptr<bus::Line> portLine(Loop& loop, QSerialPort& port, int baud)
     static_cast<void>(loop);
     return std::make_unique<bus::SerialPortLine>(port, baud);
 #endif
+}
+
+std::optional<std::string> setPortLineRate(bus::Line& line, QSerialPort& port, int baud)
+{
+    if (!port.setBaudRate(baud)) {
+        const std::string why =
+            serial::serialPortReason(port.error(), port.errorString()).toStdString();
+        port.clearError();
+        return why;
+    }
+    // What came at the rate before is noise at this one.
+    port.clear(QSerialPort::Input);
+#ifdef WX_CLI_PLAIN_LOOP
+    static_cast<DescriptorLine&>(line).setBaud(baud);
+#else
+    static_cast<bus::SerialPortLine&>(line).setBaud(baud);
+#endif
+    return std::nullopt;
 }
 
 } // namespace cli

@@ -4,6 +4,8 @@
 #include "cli/Loop.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QSerialPort;
 
@@ -14,5 +16,9 @@ namespace cli {
 // (DescriptorLine), Qt Serial Port's signals where it is Qt's event loop
 // (bus::SerialPortLine). The port outlives the line.
 std::unique_ptr<bus::Line> portLine(Loop& loop, QSerialPort& port, int baud);
+
+// Sets the port of a line portLine made to `baud`, and the line's times with
+// it; why not, in the window's language, when the port refuses the rate.
+std::optional<std::string> setPortLineRate(bus::Line& line, QSerialPort& port, int baud);
 
 } // namespace cli

@@ -49,6 +49,14 @@ bool crcChecks(std::span<const std::uint8_t> frame)
     return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
 }
 
+std::vector<int> ratesOf(const Invocation& invocation)
+{
+    if (invocation.allRates) {
+        return {rtu::kLineRates.begin(), rtu::kLineRates.end()};
+    }
+    return {invocation.baud};
+}
+
 std::string seconds(std::int64_t ms)
 {
     const std::int64_t tenths = (ms + 99) / 100;
@@ -60,7 +68,9 @@ std::string seconds(std::int64_t ms)
 Scan::Scan(const CommandContext& context)
     : m_context(context),
       m_walk(scan::ScanRange{context.invocation.from, context.invocation.to,
-                             static_cast<int>(context.invocation.timeout.count())}),
+                             static_cast<int>(context.invocation.timeout.count())},
+             ratesOf(context.invocation)),
+      m_rate(context.invocation.baud),
       m_timeout(requestTimeout(context.invocation.timeout, context.invocation.baud)),
       m_terminal(terminalError())
 {
@@ -92,16 +102,33 @@ void Scan::next()
     if (m_done) {
         return;
     }
-    const auto station = m_walk.next();
-    if (!station) {
+    const auto ask = m_walk.next();
+    if (!ask) {
         finish();
         return;
     }
-    bus::Request request = m_context.request(m_context.measurement(*station, 1));
+    if (ask->rate != m_rate) {
+        const auto why =
+            m_rateSwitch ? m_rateSwitch(ask->rate) : std::optional<std::string>("不能改变波特率");
+        if (why) {
+            clearProgress();
+            m_context.report.failure({"port_unavailable", "串口 " + m_context.invocation.port,
+                                      "不能设为 " + std::to_string(ask->rate) + " 波特：" + *why,
+                                      kPortUnavailable});
+            m_abandonedWith = kPortUnavailable;
+            finish();
+            return;
+        }
+        m_rate = ask->rate;
+        m_timeout = requestTimeout(m_context.invocation.timeout, m_rate);
+        m_lastSilent.reset();
+    }
+    const int station = ask->station;
+    bus::Request request = m_context.request(m_context.measurement(station, 1));
     request.timeout = m_timeout;
     m_askedAt = std::chrono::steady_clock::now();
-    m_context.engine.start(request, [this, station = *station](const Result& result) {
-        m_walk.settle();
+    m_context.engine.start(request, [this, station](const Result& result) {
+        m_walk.settle(result.outcome != Outcome::TimedOut && result.outcome != Outcome::PortFailed);
         handle(station, result);
         if (!m_done) {
             progress();
@@ -145,9 +172,15 @@ void Scan::handle(int station, const Result& result)
     }
     const auto frame = m_context.measurement(station, 1);
     const Measurement m = measure(result, frame, 1);
-    m_found.push_back(station);
-    FieldLine line{{"station", station}, {"status", std::string(statusName(m.status))}};
+    m_found.push_back({station, m_rate});
+    FieldLine line{{"station", station}};
     std::string text = stationName(station) + "  ";
+    if (m_context.invocation.allRates) {
+        const Value rate = static_cast<long long>(m_rate);
+        line.push_back({"rate", rate});
+        text += std::to_string(m_rate) + " 波特  ";
+    }
+    line.push_back({"status", std::string(statusName(m.status))});
     Value direction;
     Value replyMs;
     Value exception;
@@ -183,7 +216,7 @@ void Scan::handle(int station, const Result& result)
 void Scan::progress()
 {
     const int done = m_walk.settled();
-    const int total = m_walk.range().stations();
+    const int total = m_walk.total();
     const std::string left =
         m_walk.finished() ? "" : "，最多还需 " + seconds(m_walk.timeLeftMs()) + " 秒";
     if (m_terminal) {
@@ -223,13 +256,21 @@ void Scan::finish()
     const Invocation& inv = m_context.invocation;
     std::string list;
     for (std::size_t i = 0; i < m_found.size(); ++i) {
-        list += (i > 0 ? "、" : "") + std::to_string(m_found[i]);
+        list += (i > 0 ? "、" : "") + std::to_string(m_found[i].station);
+        if (inv.allRates) {
+            list += " 在 " + std::to_string(m_found[i].rate) + " 波特";
+        }
     }
-    const int at = m_walk.current().value_or(inv.from + m_walk.settled());
+    const int stations = m_walk.range().stations();
+    const int at =
+        m_walk.current() ? m_walk.current()->station : inv.from + m_walk.settled() % stations;
+    const std::string rates = inv.allRates ? "以 4800、9600、14400 和 19200 波特" : "";
     std::string text =
         m_interrupted || m_abandonedWith != 0
-            ? "扫描在站号 " + std::to_string(at) + " 处中止"
-            : "扫描站号 " + std::to_string(inv.from) + " 到 " + std::to_string(inv.to) + " 完成";
+            ? (inv.allRates ? "扫描在 " + std::to_string(m_rate) + " 波特、" : "扫描在") + "站号 " +
+                  std::to_string(at) + " 处中止"
+            : rates + "扫描站号 " + std::to_string(inv.from) + " 到 " + std::to_string(inv.to) +
+                  " 完成";
     text += "：找到 " + std::to_string(m_found.size()) + " 个站" +
             (m_found.empty() ? "" : "（" + list + "）");
     if (!m_late.empty()) {
@@ -242,7 +283,7 @@ void Scan::finish()
         m_context.fail({"none_found",
                         {},
                         m_interrupted ? std::string("扫描中止前没有站应答")
-                                      : "站号 " + std::to_string(inv.from) + " 到 " +
+                                      : rates + "站号 " + std::to_string(inv.from) + " 到 " +
                                             std::to_string(inv.to) + " 都没有应答",
                         kNoValidReply});
     } else {

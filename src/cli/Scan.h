@@ -1,10 +1,13 @@
 #pragma once
 
 #include "cli/CommandContext.h"
+#include "scan/AllRatesWalk.h"
 #include "scan/ScanRange.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -16,11 +19,19 @@ namespace cli {
 // station that answers: with its direction, an exception, or a damaged
 // reply (something is there). Silence and replies from other stations count
 // as nobody there; so does a reply that comes after its station's time-out,
-// which is said, with the advice to allow more time.
+// which is said, with the advice to allow more time. With --all-rates the
+// range is asked at 4800, 9600, 14400 and 19200 baud in turn, each station
+// listed with the rate it answered at.
 class Scan
 {
 public:
+    // Sets the line to another rate; why not, when it cannot be.
+    using RateSwitch = std::function<std::optional<std::string>(int rate)>;
+
     explicit Scan(const CommandContext& context);
+
+    // For --all-rates: how the line is set from one rate to the next.
+    void setRateSwitch(RateSwitch rateSwitch) { m_rateSwitch = std::move(rateSwitch); }
 
     void start();
     // Ctrl-C: what was found so far.
@@ -38,7 +49,10 @@ private:
     void finish();
 
     const CommandContext& m_context;
-    scan::ScanWalk m_walk;
+    // A scan at one rate is the walk over that rate alone.
+    scan::AllRatesWalk m_walk;
+    RateSwitch m_rateSwitch;
+    int m_rate;
     std::chrono::milliseconds m_timeout;
     std::chrono::steady_clock::time_point m_askedAt;
     std::optional<int> m_lastSilent;
@@ -47,7 +61,7 @@ private:
     bool m_done = false;
     bool m_interrupted = false;
     int m_abandonedWith = 0;
-    std::vector<int> m_found;
+    std::vector<scan::FoundAt> m_found;
     std::vector<int> m_late;
 };
 

@@ -28,13 +28,16 @@ void FrameSender::send(const QByteArray& frame)
     if (!m_gate) {
         return;
     }
-    m_gate->run(
+    const bool taken = m_gate->run(
         [self = QPointer<FrameSender>(this), frame] {
             if (self) {
                 self->transmit(frame);
             }
         },
         false);
+    if (!taken) {
+        emit refused(m_gate->refusal());
+    }
 }
 
 void FrameSender::transmit(const QByteArray& frame)

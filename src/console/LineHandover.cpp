@@ -13,16 +13,18 @@ LineHandover::LineHandover(serial::MSComm& comm, QTimer& poll, TrafficFeed& traf
 {
 }
 
-void LineHandover::lend(const QString& borrower)
+bool LineHandover::lend(const QString& borrower)
 {
-    if (lent()) {
-        return;
+    if (lent() || !m_refusal.isEmpty()) {
+        return false;
     }
     m_borrower = borrower;
     m_pollingBefore = m_poll.isActive();
     m_poll.stop();
     m_comm.releaseLine();
     m_traffic.addNote(serial::MSComm::steadyNowNs(), tr("线路交给“%1”").arg(borrower));
+    emit lentOut(borrower);
+    return true;
 }
 
 void LineHandover::takeBack()

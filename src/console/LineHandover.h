@@ -27,14 +27,23 @@ public:
     LineHandover(serial::MSComm& comm, QTimer& poll, TrafficFeed& traffic,
                  QObject* parent = nullptr);
 
-    // `borrower` names the window in the line monitor ("搜索设备"). Does
-    // nothing while the line is lent already.
-    void lend(const QString& borrower);
+    // `borrower` names the window in the line monitor ("搜索设备"). False,
+    // with nothing done, while the line is lent already or lending is
+    // refused: the borrower must leave the line alone then.
+    bool lend(const QString& borrower);
+    // While `why` is set (the line is only listened to, say), every borrower
+    // is refused; the borrower tells the operator `why`. Empty lends again.
+    void setRefusal(const QString& why) { m_refusal = why; }
+    const QString& refusal() const { return m_refusal; }
     // Does nothing unless the line is lent.
     void takeBack();
     bool lent() const { return !m_borrower.isEmpty(); }
+    // Who has the line; empty when it is the window's.
+    const QString& borrower() const { return m_borrower; }
 
 signals:
+    // The line went to `borrower`.
+    void lentOut(const QString& borrower);
     // The line is the window's again; `reopened` is false when it was open
     // before and could not be opened again.
     void takenBack(bool reopened);
@@ -44,6 +53,7 @@ private:
     QTimer& m_poll;
     TrafficFeed& m_traffic;
     QString m_borrower;
+    QString m_refusal;
     bool m_pollingBefore = false;
 };
 

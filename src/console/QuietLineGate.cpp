@@ -16,23 +16,36 @@ QuietLineGate::QuietLineGate(std::function<rtu::LineActivity()> line,
     connect(m_timer, &QTimer::timeout, this, &QuietLineGate::runHeld);
 }
 
-void QuietLineGate::run(std::function<void()> handler, bool poll)
+bool QuietLineGate::run(std::function<void()> handler, bool poll)
 {
+    if (!m_refusal.isEmpty()) {
+        return false;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (m_held.empty() && !rtu::quietAt(seenLine(), now)) {
         handler();
-        return;
+        return true;
     }
     const bool pollHeld =
         std::any_of(m_held.begin(), m_held.end(), [](const Held& held) { return held.poll; });
     if (poll && pollHeld) {
-        return;
+        return true;
     }
     if (m_held.empty()) {
         m_heldSince = now;
     }
     m_held.push_back({std::move(handler), poll});
     runHeld();
+    return true;
+}
+
+void QuietLineGate::setRefusal(const QString& why)
+{
+    m_refusal = why;
+    if (!why.isEmpty()) {
+        m_held.clear();
+        m_timer->stop();
+    }
 }
 
 void QuietLineGate::runHeld()

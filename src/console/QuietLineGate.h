@@ -3,6 +3,7 @@
 #include "link/QuietLine.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <deque>
@@ -28,8 +29,14 @@ public:
                   QObject* parent = nullptr);
 
     // Runs `handler` now when the line allows, else holds it; `poll` marks a
-    // poll tick.
-    void run(std::function<void()> handler, bool poll);
+    // poll tick. False, with nothing run or held, while the gate refuses.
+    bool run(std::function<void()> handler, bool poll);
+
+    // While `why` is set (the line is only listened to, say), every handler
+    // is refused before it runs, and those held are dropped: nothing goes
+    // out. The caller tells the operator `why`. Empty lets them through again.
+    void setRefusal(const QString& why);
+    const QString& refusal() const { return m_refusal; }
 
     // Requests held back at the moment.
     std::size_t held() const { return m_held.size(); }
@@ -54,6 +61,7 @@ private:
     LineOverlay m_overlay;
     std::function<int()> m_pollInterval;
     std::deque<Held> m_held;
+    QString m_refusal;
     std::chrono::steady_clock::time_point m_heldSince{};
     QTimer* m_timer = nullptr;
 };

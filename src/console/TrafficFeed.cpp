@@ -29,6 +29,7 @@ TrafficFeed::TrafficFeed(serial::MSComm& comm, QObject* parent) : QObject(parent
     connect(&m_deadline, &QTimer::timeout, this, &TrafficFeed::onDeadline);
     connect(&comm, &serial::MSComm::bytesSent, this, &TrafficFeed::onSent);
     connect(&comm, &serial::MSComm::bytesReceived, this, &TrafficFeed::onReceived);
+    m_log.setHeardSink([this](const listening::HeardFrame& frame) { emit frameHeard(frame); });
 }
 
 void TrafficFeed::followRate()
@@ -116,6 +117,14 @@ void TrafficFeed::clear()
 void TrafficFeed::setPaused(bool paused)
 {
     m_log.setPaused(paused);
+}
+
+void TrafficFeed::setListening(bool listening)
+{
+    const std::uint64_t endBefore = m_log.endSeq();
+    followRate();
+    m_log.setListening(listening);
+    afterChange(endBefore);
 }
 
 void TrafficFeed::afterChange(std::uint64_t endBefore)

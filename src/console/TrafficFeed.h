@@ -43,10 +43,15 @@ public:
     void noteLine();
     void clear();
     void setPaused(bool paused);
+    // Listening to another master (traffic::TrafficLog::setListening): what
+    // is received is cut into frames of both sides.
+    void setListening(bool listening);
 
 signals:
     // Rows were added or changed, or the record was cleared.
     void changed();
+    // A frame heard while listening, as it is cut, also while paused.
+    void frameHeard(const listening::HeardFrame& frame);
 
 private:
     void onSent(const QByteArray& bytes, qint64 atNs);

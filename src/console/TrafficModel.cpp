@@ -44,8 +44,8 @@ const TrafficModel::Shown& TrafficModel::shown(int row) const
         QString::fromStdString(text.replyMs),
     };
     const traffic::Entry& entry = m_log.entry(seq);
-    const bool exception = entry.kind == traffic::Entry::Kind::Reply && entry.bytes.size() >= 2 &&
-                           (entry.bytes[1] & 0x80) != 0;
+    const bool exception = entry.kind == traffic::Entry::Kind::Reply && !entry.unknown &&
+                           entry.bytes.size() >= 2 && (entry.bytes[1] & 0x80) != 0;
     if (entry.kind == traffic::Entry::Kind::Note) {
         slot.color = QColor(0x00, 0x40, 0xA0);
     } else if (entry.unanswered || text.crc != "正确") {

@@ -5,6 +5,7 @@
 #include "console/LineHandover.h"
 #include "console/LineHistory.h"
 #include "console/LineRecovery.h"
+#include "console/ListenOnly.h"
 #include "console/MeaningTips.h"
 #include "console/MessageTexts.h"
 #include "console/NumericText.h"
@@ -23,12 +24,14 @@
 #include "link/HexText.h"
 #include "link/Protocol.h"
 #include "link/ReplyDecoder.h"
+#include "listening/RegistersRead.h"
 #include "serial/CommEvents.h"
 #include "serial/CommSettings.h"
 #include "serial/MSComm.h"
 #include "serial/PortFacts.h"
 #include "serial/PortName.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -81,6 +84,7 @@ frmMain::frmMain(const QString& programFolder, MessageSink sink, QWidget* parent
     m_history = new LineHistory(*MSComm1, *m_traffic, this);
     m_recovery = new LineRecovery(m_state, *MSComm1, *m_boxes, this);
     m_handover = new LineHandover(*MSComm1, *Timer2, *m_traffic, this);
+    m_listen = new ListenOnly(*MSComm1, *Timer2, *m_gate, *m_handover, *m_traffic, this);
     m_confirm = new WriteConfirmation(*MSComm1, this);
     m_knownCoefficient = txtsetValue4->text();
     m_tips = new MeaningTips(
@@ -101,16 +105,26 @@ frmMain::~frmMain()
 
 void frmMain::connectHandlers()
 {
-    // Request handlers go out only on a quiet line.
+    // Request handlers go out only on a quiet line, and not at all while the
+    // line is only listened to: then the handler does not run, and the
+    // operator is told why.
     const auto request = [this](auto handler, bool poll = false) {
-        return [this, handler, poll] { m_gate->run([this, handler] { handler(this); }, poll); };
+        return [this, handler, poll] {
+            if (!m_gate->run([this, handler] { handler(this); }, poll) && !poll) {
+                refusedWhileListening();
+            }
+        };
     };
 
     connect(Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
     connect(comDoOnce, &QPushButton::clicked, this,
             request(std::mem_fn(&frmMain::comDoOnce_Click)));
-    connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
+    connect(cmdOneM, &QPushButton::clicked, this, [this] {
+        if (!refusedWhileListening()) {
+            cmdOneM_Click();
+        }
+    });
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
     connect(Timer2, &QTimer::timeout, this, request(std::mem_fn(&frmMain::Timer2_Timer), true));
     connect(MSComm1, &serial::MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
@@ -140,6 +154,18 @@ void frmMain::connectHandlers()
     connect(Combo1, &QComboBox::activated, m_traffic, &TrafficFeed::noteLine);
     connect(cmdCom, &QPushButton::clicked, m_traffic, &TrafficFeed::noteLine);
     connect(cmdVerify, &QPushButton::clicked, this, &frmMain::cmdVerify_Click);
+    // Only listening: the window's polling decides whether it may start, and
+    // the value boxes show what another master reads.
+    connect(cmdOneM, &QPushButton::clicked, m_listen, &ListenOnly::recheck);
+    connect(cmdStopOnce, &QPushButton::clicked, m_listen, &ListenOnly::recheck);
+    connect(m_traffic, &TrafficFeed::frameHeard, this, &frmMain::showHeard);
+    connect(m_listen, &ListenOnly::switched, this, [this](bool on) {
+        // The window's request in flight, if any, is over: nothing heard is
+        // its reply, during listening or after it.
+        if (on) {
+            m_replyTaken = true;
+        }
+    });
     connect(this, &frmMain::measurementDecoded, this,
             [this](int station, std::uint16_t first, std::optional<std::uint16_t> second) {
                 m_readings.record(station, first, second);
@@ -151,6 +177,10 @@ void frmMain::connectHandlers()
         // Gone while the other window had it, which tells the operator so.
         if (!reopened && MSComm1->watchingForLine()) {
             m_recovery->holdUntilBack();
+        }
+        // A rate chosen in the search while it held the line.
+        if (MSComm1->baudRate() != m_state.CommRate) {
+            chooseRate(m_state.CommRate);
         }
     });
 
@@ -618,9 +648,11 @@ void frmMain::cmdScan_Click()
 {
     if (m_scan == nullptr) {
         m_scan = named(new frmScan(this), QStringLiteral("frmScan"));
+        m_scan->setLineRefusal([this] { return m_handover->refusal(); });
         connect(m_scan, &frmScan::lineWanted, this, [this] {
-            m_handover->lend(QStringLiteral("搜索设备"));
-            m_bench->reportLost();
+            if (m_handover->lend(QStringLiteral("搜索设备"))) {
+                m_bench->reportLost();
+            }
         });
         connect(m_scan, &frmScan::lineFreed, m_handover, &LineHandover::takeBack);
         connect(m_scan, &frmScan::refused, this,
@@ -632,6 +664,11 @@ void frmMain::cmdScan_Click()
         connect(m_scan, &frmScan::stationPicked, this, [this](int station) {
             txtStationID->setText(QString::number(station));
             txtSetID[0]->setText(QString::number(station));
+        });
+        connect(m_scan, &frmScan::ratePicked, this, &frmMain::chooseRate);
+        connect(m_scan, &frmScan::rateSwitched, this, [this](int rate) {
+            m_traffic->addNote(serial::MSComm::steadyNowNs(),
+                               tr("“搜索设备”改用 %1 波特").arg(rate));
         });
     }
     m_scan->setLine(Combo1->currentIndex() < 0
@@ -650,6 +687,22 @@ void frmMain::cmdTraffic_Click()
             *m_traffic, [this](const QString& text, QMessageBox::Icon icon) { MsgBox(text, icon); },
             this);
         connectFrameSending(*m_trafficWindow, *m_gate, *MSComm1);
+        frmTraffic* monitor = m_trafficWindow;
+        connect(monitor, &frmTraffic::listenWanted, this, [this, monitor](bool on) {
+            if (!on) {
+                m_listen->turnOff();
+                return;
+            }
+            if (const auto why = m_listen->turnOn()) {
+                monitor->showListening(false);
+                MsgBox(*why, QMessageBox::Warning);
+            }
+        });
+        connect(m_listen, &ListenOnly::switched, monitor, &frmTraffic::showListening);
+        connect(m_listen, &ListenOnly::availabilityChanged, monitor,
+                [this, monitor] { monitor->setListenAvailable(m_listen->unavailable()); });
+        monitor->showListening(m_listen->on());
+        monitor->setListenAvailable(m_listen->unavailable());
     }
     m_trafficWindow->show();
     m_trafficWindow->raise();
@@ -669,6 +722,53 @@ void frmMain::announceMeasurement(const QByteArray& input, const rtu::DecodedRep
         second = static_cast<std::uint16_t>(reply.registers[1].value);
     }
     emit measurementDecoded(static_cast<std::uint8_t>(input.at(0)), first, second);
+}
+
+bool frmMain::refusedWhileListening()
+{
+    const QString why = m_gate->refusal();
+    if (why.isEmpty()) {
+        return false;
+    }
+    MsgBox(why, QMessageBox::Information, QString(),
+           tr("在“通讯记录”窗口中取消“只监听”后即可发送。"));
+    return true;
+}
+
+void frmMain::showHeard(const listening::HeardFrame& frame)
+{
+    const auto station = numberOf(txtStationID->text());
+    if (!station || *station < 1 || *station > 255 || *station != static_cast<int>(*station)) {
+        return;
+    }
+    const auto read = listening::registersRead(frame);
+    if (!read || read->station != static_cast<std::uint8_t>(*station) || read->start != 0) {
+        return;
+    }
+    // As the window shows a reply of its own: register 0 in degrees, the
+    // second raw. Nothing else of the window changes, and they are no
+    // readings of the window's: those are what it asked for itself.
+    for (std::size_t i = 0; i < read->values.size() && i < txtValue.size(); ++i) {
+        txtValue[i]->setText(registerText({static_cast<int>(i), read->values[i]}));
+    }
+}
+
+void frmMain::chooseRate(int rate)
+{
+    for (int i = 0; i < Combo2->count(); ++i) {
+        if (Combo2->itemText(i).toInt() == rate) {
+            Combo2->setCurrentIndex(i);
+        }
+    }
+    m_state.CommRate = static_cast<std::int16_t>(rate);
+    // Lent, the line comes back with the settings it had; the rate is set
+    // once it is back.
+    if (m_handover->lent() || MSComm1->baudRate() == rate) {
+        return;
+    }
+    MSComm1->setSettings(lineSettings(rate));
+    m_traffic->noteLine();
+    updateTimerTip();
 }
 
 void frmMain::cmdWind_Click()

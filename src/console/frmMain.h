@@ -18,6 +18,9 @@
 namespace rtu {
 struct DecodedReply;
 }
+namespace listening {
+struct HeardFrame;
+}
 
 namespace serial {
 class MSComm;
@@ -33,6 +36,7 @@ class BenchLine;
 class LineHandover;
 class LineHistory;
 class LineRecovery;
+class ListenOnly;
 class MeaningTips;
 class QuietLineGate;
 class ShortReplyWatch;
@@ -124,6 +128,13 @@ private:
     // What the verification window sees of the line and may ask of it.
     void makeBenchLine();
     void announceMeasurement(const QByteArray& input, const rtu::DecodedReply& reply);
+    // While only listening: what another master read of the station in
+    // "设备地址", in the value boxes.
+    void showHeard(const listening::HeardFrame& frame);
+    // A command refused while only listening, told; true when it was.
+    bool refusedWhileListening();
+    // The rate a station found by the search answered at, for this run.
+    void chooseRate(int rate);
     // What the quiet-line gate needs to know of the line.
     rtu::LineActivity lineActivity() const;
     void updateTimerTip();
@@ -152,6 +163,7 @@ private:
     LineHistory* m_history = nullptr;
     LineRecovery* m_recovery = nullptr;
     LineHandover* m_handover = nullptr;
+    ListenOnly* m_listen = nullptr;
     ShortReplyWatch* m_shortReply = nullptr;
     MeaningTips* m_tips = nullptr;
     WriteConfirmation* m_confirm = nullptr;

@@ -9,6 +9,7 @@
 #include "console/TrafficModel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,6 +39,12 @@ namespace {
 // of the rows that scroll in, the scroll bar and the counters.
 constexpr int kSoonMs = 30;
 constexpr int kBatchGapMs = 1000;
+
+QString listenTip()
+{
+    return frmTraffic::tr(
+        "只接收、不发送：记录线路上另一主站（PLC、数据采集器等）与传感器之间的每一帧");
+}
 
 QString count(std::uint64_t value)
 {
@@ -79,6 +86,9 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     cmdSendFrame = new QPushButton(tr("发送帧…"), this);
     cmdSendFrame->setObjectName(QStringLiteral("cmdSendFrame"));
     cmdSendFrame->setToolTip(tr("输入一帧十六进制报文发送到线路上；它和应答都显示在记录中"));
+    chkListen = new QCheckBox(tr("只监听"), this);
+    chkListen->setObjectName(QStringLiteral("chkListen"));
+    chkListen->setToolTip(listenTip());
 
     m_model = new TrafficModel(feed.log(), this);
     lstFrames = new FrameTable(this);
@@ -131,6 +141,7 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     buttons->addWidget(cmdCopy);
     buttons->addWidget(cmdSave);
     buttons->addWidget(cmdSendFrame);
+    buttons->addWidget(chkListen);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblCounters);
@@ -145,6 +156,9 @@ frmTraffic::frmTraffic(console::TrafficFeed& feed, Notify notify, QWidget* paren
     connect(cmdCopy, &QPushButton::clicked, this, &frmTraffic::cmdCopy_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmTraffic::cmdSave_Click);
     connect(cmdSendFrame, &QPushButton::clicked, this, &frmTraffic::cmdSendFrame_Click);
+    // Clicked, not toggled: the window's answer sets the box without asking
+    // again.
+    connect(chkListen, &QCheckBox::clicked, this, &frmTraffic::listenWanted);
     auto* copyKey = new QShortcut(QKeySequence::Copy, lstFrames);
     copyKey->setContext(Qt::WidgetShortcut);
     connect(copyKey, &QShortcut::activated, this, &frmTraffic::cmdCopy_Click);
@@ -205,9 +219,31 @@ void frmTraffic::showCounters()
             .arg(count(c.requests), count(c.replies), count(c.goodReplies), count(c.badCrc),
                  count(c.exceptions), count(c.unanswered), millis(c.medianReplyNs),
                  millis(c.p99ReplyNs));
-    if (lblCounters->text() != text) {
-        lblCounters->setText(text);
+    QString shown = text;
+    // What was heard from another master: both sides, the stations and the
+    // functions they used.
+    if (const listening::TallyCounts heard = m_feed.log().heardCounts(); heard.frames > 0) {
+        shown += u'\n' + tr("监听：%1").arg(QString::fromStdString(listening::tallyText(heard)));
     }
+    if (lblCounters->text() != shown) {
+        lblCounters->setText(shown);
+    }
+}
+
+void frmTraffic::showListening(bool on)
+{
+    chkListen->setChecked(on);
+    if (on) {
+        chkListen->setEnabled(true);
+    }
+}
+
+void frmTraffic::setListenAvailable(const QString& whyNot)
+{
+    // While it is on it can always be turned off.
+    const bool available = whyNot.isEmpty() || chkListen->isChecked();
+    chkListen->setEnabled(available);
+    chkListen->setToolTip(available ? listenTip() : whyNot);
 }
 
 void frmTraffic::cmdPause_Click()

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -48,9 +49,16 @@ public:
     void frameSent(const QByteArray& frame);
     void frameRefused(const QString& why);
 
+    // "只监听": whether the line is only listened to now, and why it cannot
+    // be (empty when it can), as the window decides.
+    void showListening(bool on);
+    void setListenAvailable(const QString& whyNot);
+
 signals:
     // "发送帧…": the operator asks for this frame to go out on the line.
     void frameWanted(const QByteArray& frame);
+    // "只监听": the operator asks to listen only, or to stop.
+    void listenWanted(bool on);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +87,7 @@ private:
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdSendFrame = nullptr;
+    QCheckBox* chkListen = nullptr;
     FrameTable* lstFrames = nullptr;
     SendFrameDialog* m_sendDialog = nullptr; // built when first opened
 };

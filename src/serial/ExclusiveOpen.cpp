@@ -103,12 +103,14 @@ QString devicePathOf(const QString& path)
 }
 
 std::optional<OpenFailure> openExclusively(QSerialPort& port, const QString& path,
-                                           const DeviceInventory& inventory)
+                                           const DeviceInventory& inventory,
+                                           QIODevice::OpenMode mode)
 {
     const QString device = devicePathOf(path);
 #ifdef Q_OS_UNIX
+    const int access = mode == QIODevice::ReadOnly ? O_RDONLY : O_RDWR;
     const int held =
-        ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ::open(QFile::encodeName(device).constData(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (held < 0) {
         const int number = errno;
         if (number == EBUSY) {
@@ -135,7 +137,7 @@ std::optional<OpenFailure> openExclusively(QSerialPort& port, const QString& pat
 #endif
 #endif
     port.setPortName(device);
-    if (!port.open(QIODevice::ReadWrite)) {
+    if (!port.open(mode)) {
         const QSerialPort::SerialPortError error = port.error();
         const QString portText = port.errorString();
         port.clearError();

@@ -22,11 +22,13 @@ namespace serial {
 // it then fails as it should) or on Windows, where COMn is the device.
 QString devicePathOf(const QString& path);
 
-// Opens `port` for reading and writing on the device `path` leads to, for
-// this program alone. When it fails, why, told as classifyOpenFailure tells
-// it (the path named is `path`, as the operator chose it); a device another
+// Opens `port` for reading and writing (or as `mode` says: reading only, for
+// a program that only listens) on the device `path` leads to, for this
+// program alone. When it fails, why, told as classifyOpenFailure tells it
+// (the path named is `path`, as the operator chose it); a device another
 // master holds is Cause::Busy, with who holds it where a lock file says.
 std::optional<OpenFailure> openExclusively(QSerialPort& port, const QString& path,
-                                           const DeviceInventory& inventory);
+                                           const DeviceInventory& inventory,
+                                           QIODevice::OpenMode mode = QIODevice::ReadWrite);
 
 } // namespace serial

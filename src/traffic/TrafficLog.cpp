@@ -3,6 +3,8 @@
 #include "link/Crc16.h"
 #include "link/FrameMeaning.h"
 #include "link/HexText.h"
+#include "link/Protocol.h"
+#include "listening/FrameRow.h"
 #include "util/Csv.h"
 #include "util/FieldFormat.h"
 
@@ -34,7 +36,7 @@ std::string milliseconds(std::int64_t ns)
 } // namespace
 
 TrafficLog::TrafficLog(int baud, std::size_t capacity)
-    : m_framer(baud), m_capacity(capacity == 0 ? 1 : capacity)
+    : m_framer(baud), m_listener(baud), m_capacity(capacity == 0 ? 1 : capacity)
 {
 }
 
@@ -42,7 +44,25 @@ void TrafficLog::setBaud(int baud)
 {
     if (baud != m_framer.baud()) {
         m_framer.setBaud(baud);
+        m_listener.setBaud(baud);
     }
+}
+
+void TrafficLog::setListening(bool listening)
+{
+    if (listening == m_listening) {
+        return;
+    }
+    m_framer.flush(m_frames);
+    addFrames();
+    m_listener.flush(m_heard);
+    addHeard();
+    // Neither side's frames pair with the other's: a reply heard after the
+    // switch answers no request the tool sent, and the other way round.
+    m_listener.forgetAwaited();
+    m_pending = Entry::kNone;
+    m_heardRequest = listening::HeardFrame::kNone;
+    m_listening = listening;
 }
 
 void TrafficLog::sent(std::span<const std::uint8_t> bytes, std::int64_t atNs)
@@ -50,6 +70,8 @@ void TrafficLog::sent(std::span<const std::uint8_t> bytes, std::int64_t atNs)
     // A new request ends whatever the last one got back.
     m_framer.flush(m_frames);
     addFrames();
+    m_listener.flush(m_heard);
+    addHeard();
     if (m_paused) {
         return;
     }
@@ -69,6 +91,12 @@ void TrafficLog::sent(std::span<const std::uint8_t> bytes, std::int64_t atNs)
 
 void TrafficLog::received(std::span<const std::uint8_t> bytes, std::int64_t atNs)
 {
+    if (m_listening) {
+        m_listener.poll(atNs, m_heard);
+        m_listener.push(bytes, atNs, m_heard);
+        addHeard();
+        return;
+    }
     m_framer.poll(atNs, m_frames);
     m_framer.push(bytes, atNs, m_frames);
     addFrames();
@@ -76,8 +104,70 @@ void TrafficLog::received(std::span<const std::uint8_t> bytes, std::int64_t atNs
 
 void TrafficLog::poll(std::int64_t nowNs)
 {
+    if (m_listening) {
+        m_listener.poll(nowNs, m_heard);
+        addHeard();
+        return;
+    }
     m_framer.poll(nowNs, m_frames);
     addFrames();
+}
+
+void TrafficLog::addHeard()
+{
+    for (const listening::HeardFrame& frame : m_heard) {
+        if (m_heardSink) {
+            m_heardSink(frame);
+        }
+        if (!m_paused) {
+            addHeardFrame(frame);
+        }
+    }
+    m_heard.clear();
+}
+
+void TrafficLog::addHeardFrame(const listening::HeardFrame& frame)
+{
+    using listening::HeardFrame;
+    using listening::Side;
+    m_heardTally.add(frame);
+    if (frame.leftUnanswered != HeardFrame::kNone && frame.leftUnanswered == m_heardRequest) {
+        if (Entry* previous = find(m_heardRequestRow)) {
+            previous->unanswered = true;
+            ++m_counts.unanswered;
+            m_changedFrom = std::min(m_changedFrom.value_or(m_heardRequestRow), m_heardRequestRow);
+        }
+    }
+    Entry entry;
+    entry.heard = true;
+    entry.atNs = frame.endNs;
+    entry.truncated = frame.cut == HeardFrame::Cut::Limit;
+    entry.bytes = frame.bytes;
+    switch (frame.side) {
+    case Side::Request:
+        entry.kind = Entry::Kind::Request;
+        ++m_counts.requests;
+        m_counts.badCrc += frame.crcCorrect ? 0 : 1;
+        m_heardRequest = frame.seq;
+        m_heardRequestRow = m_endSeq;
+        break;
+    case Side::Reply:
+        entry.kind = Entry::Kind::Reply;
+        if (frame.answers != HeardFrame::kNone && frame.answers == m_heardRequest &&
+            find(m_heardRequestRow) != nullptr) {
+            entry.request = m_heardRequestRow;
+            entry.replyNs = frame.replyNs;
+            m_replyTimes.add(frame.replyNs);
+        }
+        countReply(frame.bytes);
+        break;
+    case Side::Unknown:
+        entry.kind = Entry::Kind::Reply;
+        entry.unknown = true;
+        ++m_counts.unknown;
+        break;
+    }
+    append(std::move(entry));
 }
 
 void TrafficLog::addFrames()
@@ -102,22 +192,26 @@ void TrafficLog::addReply(rtu::ReceivedFrame frame)
         m_replyTimes.add(reply.replyNs);
         m_pending = Entry::kNone;
     }
-    const auto length = rtu::frameLength(rtu::Direction::Reply, frame.bytes);
-    const bool whole = !length || frame.bytes.size() >= *length;
-    const std::span<const std::uint8_t> checked =
-        length && whole ? std::span(frame.bytes).first(*length) : std::span(frame.bytes);
+    countReply(frame.bytes);
+    reply.bytes = std::move(frame.bytes);
+    append(std::move(reply));
+}
+
+void TrafficLog::countReply(std::span<const std::uint8_t> bytes)
+{
+    const auto length = rtu::frameLength(rtu::Direction::Reply, bytes);
+    const bool whole = !length || bytes.size() >= *length;
+    const std::span<const std::uint8_t> checked = length && whole ? bytes.first(*length) : bytes;
     ++m_counts.replies;
     if (whole && checked.size() >= 4) {
         if (!rtu::crcMatches(checked)) {
             ++m_counts.badCrc;
-        } else if ((checked[1] & 0x80) != 0) {
+        } else if ((checked[1] & rtu::kExceptionBit) != 0) {
             ++m_counts.exceptions;
         } else {
             ++m_counts.goodReplies;
         }
     }
-    reply.bytes = std::move(frame.bytes);
-    append(std::move(reply));
 }
 
 void TrafficLog::addNote(std::int64_t atNs, const std::string& text)
@@ -164,6 +258,8 @@ void TrafficLog::clear()
     m_changedFrom.reset();
     m_counts = {};
     m_replyTimes.clear();
+    m_heardTally.clear();
+    m_heardRequest = listening::HeardFrame::kNone;
     ++m_clears;
 }
 
@@ -172,6 +268,8 @@ void TrafficLog::setPaused(bool paused)
     m_paused = paused;
     // A reply after the pause is not paired with a request from before it.
     m_pending = Entry::kNone;
+    m_heardRequest = listening::HeardFrame::kNone;
+    m_listener.forgetAwaited();
 }
 
 std::optional<std::uint64_t> TrafficLog::takeChangedFrom()
@@ -199,6 +297,29 @@ RowText TrafficLog::row(std::uint64_t seq) const
     const std::int64_t epochNs = e.atNs + m_epochOffsetNs;
     // Floor division, for times before 1970 as well.
     row.epochMs = epochNs / 1'000'000 - (epochNs % 1'000'000 < 0 ? 1 : 0);
+    if (e.heard) {
+        // Worded as the command line's listen words it, by the same rule.
+        listening::HeardFrame frame;
+        frame.side = e.unknown                        ? listening::Side::Unknown
+                     : e.kind == Entry::Kind::Request ? listening::Side::Request
+                                                      : listening::Side::Reply;
+        frame.cut =
+            e.truncated ? listening::HeardFrame::Cut::Limit : listening::HeardFrame::Cut::Length;
+        frame.crcCorrect = e.bytes.size() >= 4 && rtu::crcMatches(e.bytes);
+        frame.unanswered = e.unanswered;
+        frame.bytes = e.bytes;
+        if (e.request != Entry::kNone && e.request >= firstSeq() && e.request < m_endSeq) {
+            frame.request = entry(e.request).bytes;
+        }
+        frame.replyNs = e.replyNs;
+        const listening::FrameRow heard = listening::frameRow(frame);
+        row.direction = heard.side;
+        row.hex = heard.hex;
+        row.meaning = heard.meaning;
+        row.crc = heard.crc;
+        row.replyMs = heard.replyMs;
+        return row;
+    }
     switch (e.kind) {
     case Entry::Kind::Note:
         row.direction = "事件";

@@ -7,6 +7,7 @@
 #include <QSerialPort>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <poll.h>
 #include <unistd.h>
@@ -74,6 +75,32 @@ TEST(LineOpening, DropsWhatWaitedOnTheLine)
         }
     }
     EXPECT_EQ(read, std::vector<std::uint8_t>(std::begin(fresh), std::end(fresh)));
+}
+
+// A line opened for a program that only listens takes no byte to write, by
+// Qt's port or by its descriptor, and still reads at the rate set; it holds
+// the device as one opened for both.
+TEST(LineOpening, ALineOpenedForReadingOnlyCannotBeWrittenTo)
+{
+    PseudoTerminal pty;
+    const QString path = QString::fromStdString(pty.slavePath());
+    QSerialPort port;
+    ASSERT_FALSE(bus::openLine(port, path, 19200, serial::systemInventory(), QIODevice::ReadOnly));
+    EXPECT_EQ(pty.lineRate(), 19200);
+    const char frame[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x01, char(0x84), 0x0A};
+    EXPECT_EQ(port.write(frame, sizeof frame), -1);
+    EXPECT_LT(::write(static_cast<int>(port.handle()), frame, sizeof frame), 0);
+    EXPECT_EQ(errno, EBADF);
+    QSerialPort other;
+    const auto busy = bus::openLine(other, path, 9600);
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->cause, Cause::Busy);
+
+    const std::uint8_t reply[] = {0x01, 0x03, 0x02, 0x07, 0x08, 0xBB, 0xB2};
+    pty.write(reply);
+    ASSERT_TRUE(port.waitForReadyRead(2000));
+    EXPECT_TRUE(port.readAll().startsWith("\x01\x03"));
+    EXPECT_TRUE(pty.read(1, std::chrono::milliseconds(0)).empty()) << "nothing reached the line";
 }
 
 } // namespace

@@ -519,6 +519,32 @@ TEST_F(CliSensor, ScanFindsTheSensorsOnTheLine)
     EXPECT_EQ(none.out, "");
 }
 
+// A sensor of unknown address and rate: the range at every rate in turn,
+// each station found with the rate it answered at, and nothing else.
+TEST_F(CliSensor, ScanOverEveryRateFindsTheSensorAtItsAddressAndRate)
+{
+    start({.address = 17, .direction = 900, .lineRate = 19200});
+    const CliRun result = run({"scan", "--all-rates", "--from", "16", "--to", "18", "--timeout-ms",
+                               "50", "--format", "json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 1U) << result.out;
+    const QJsonObject found = json(lines[0]);
+    EXPECT_EQ(found["station"].toInt(), 17);
+    EXPECT_EQ(found["rate"].toInt(), 19200);
+    EXPECT_EQ(found["direction"].toDouble(), 90.0);
+    // Understood only at its own rate, where each station was asked once.
+    EXPECT_EQ(requests(),
+              (std::vector<Bytes>{sealed({16, 0x03, 0, 0, 0, 1}), sealed({17, 0x03, 0, 0, 0, 1}),
+                                  sealed({18, 0x03, 0, 0, 0, 1})}));
+    EXPECT_NE(result.err.find("已扫描 12/12"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("找到 1 个站（17 在 19200 波特）"), std::string::npos) << result.err;
+
+    const CliRun text =
+        run({"scan", "--all-rates", "--from", "17", "--to", "17", "--timeout-ms", "50"});
+    EXPECT_EQ(text.out, "站号 17  19200 波特  风向 90.0°\n");
+}
+
 TEST_F(CliSensor, ScanStopsOnCtrlCWithWhatItFound)
 {
     start({.address = 2, .direction = 900});

@@ -89,6 +89,15 @@ const UsageCase kUsage[] = {
     {{"read", "--serial", "A"}, {"--serial：只用于 verify"}},
     {{"read", "--one-way"}, {"--one-way：只用于 verify"}},
     {{"verify", "--serial", "A", "now"}, {"多余的参数 now"}},
+    // Listening sends nothing: nothing to time out, retry or show.
+    {{"listen", "--timeout-ms", "100"}, {"--timeout-ms", "不用于 listen"}},
+    {{"listen", "-v"}, {"-v", "不用于 listen"}},
+    {{"listen", "--station", "3"}, {"--station：只用于"}},
+    {{"listen", "--duration", "0"}, {"--duration", "1 到 2592000"}},
+    // Every rate in turn: none of one's own, and time for the slowest.
+    {{"scan", "--all-rates", "--baud", "9600"}, {"--baud", "--all-rates", "不能同时使用"}},
+    {{"scan", "--all-rates", "--timeout-ms", "41"}, {"--timeout-ms", "4800 波特", "至少应为 42"}},
+    {{"read", "--all-rates"}, {"--all-rates：只用于 scan"}},
 };
 
 // Every bad argument ends the program with exit code 2 and a message naming
@@ -130,10 +139,10 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
     const CliRun general = runCli({"--help"});
     EXPECT_EQ(general.exitCode, 0);
     for (const char* says :
-         {"read",        "watch",       "coefficient", "address",  "scan",     "send",
-          "--port",      "--baud",      "--station",   "--format", "--output", "--append",
-          "--no-header", "-v",          "退出码",      "dialout",  "超出量程", "verify",
-          "5  verify",   "6  标准输出", "7  verify"}) {
+         {"read",     "watch",       "coefficient", "address",     "scan",      "send",
+          "listen",   "--all-rates", "--port",      "--baud",      "--station", "--format",
+          "--output", "--append",    "--no-header", "-v",          "退出码",    "dialout",
+          "超出量程", "verify",      "5  verify",   "6  标准输出", "7  verify"}) {
         EXPECT_NE(general.out.find(says), std::string::npos) << says;
     }
     const struct
@@ -141,9 +150,9 @@ TEST(CliUsage, HelpSaysEveryCommandAndExitCode)
         const char* command;
         const char* says;
     } commands[] = {
-        {"read", "--registers"},      {"watch", "--interval-ms"}, {"coefficient", "20 到 60000"},
-        {"address", "1 到 35"},       {"scan", "--from"},         {"send", "--no-crc"},
-        {"verify", "--turntable-cmd"}};
+        {"read", "--registers"},       {"watch", "--interval-ms"}, {"coefficient", "20 到 60000"},
+        {"address", "1 到 35"},        {"scan", "--from"},         {"send", "--no-crc"},
+        {"verify", "--turntable-cmd"}, {"scan", "--all-rates"},    {"listen", "--duration"}};
     for (const auto& c : commands) {
         const CliRun run = runCli({c.command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << c.command;

@@ -276,7 +276,7 @@ TEST(CliCommandLine, HelpGivesTheRangesOfTheOptionTable)
 {
     std::string help = cli::helpText();
     for (Command command : {Command::Read, Command::Watch, Command::Coefficient, Command::Address,
-                            Command::Scan, Command::Send, Command::Verify}) {
+                            Command::Scan, Command::Send, Command::Verify, Command::Listen}) {
         help += cli::helpText(command);
     }
     for (const cli::OptionRange& range : cli::optionRanges()) {

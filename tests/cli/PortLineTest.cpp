@@ -149,6 +149,35 @@ INSTANTIATE_TEST_SUITE_P(Rates, PortLineAnswers,
                                          LineCase{"Paced4800TwentyFourRegisters", 4800, true, 24}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The line set to another rate while open, as the search over every rate
+// sets it: the port, the line and the request core all go on at that rate,
+// and the sensor, deaf to the first, answers at the second.
+TEST_F(PortLineOnSensor, ARateSetWhileOpenIsTheRateOfThePortTheLineAndTheCore)
+{
+    open(19200, false);
+    ASSERT_FALSE(cli::setPortLineRate(*m_line, m_port, 4800));
+    EXPECT_EQ(m_line->characterRate(), 4800);
+    bus::RequestCore core(*m_line);
+    std::vector<bus::Result> results;
+    std::function<void(const bus::Result&)> done = [&](const bus::Result& r) {
+        results.push_back(r);
+        if (results.size() == 1) {
+            ASSERT_FALSE(cli::setPortLineRate(*m_line, m_port, 19200));
+            core.retime();
+            core.start({rtu::queryFrame(1, 3, 0, 1), 1s, 0}, done);
+        } else {
+            stop();
+        }
+    };
+    core.start({rtu::queryFrame(1, 3, 0, 1), 100ms, 0}, done);
+    ASSERT_TRUE(runUntilStopped());
+    ASSERT_EQ(results.size(), 2U);
+    EXPECT_EQ(results[0].outcome, Outcome::TimedOut) << "not understood at 4800";
+    EXPECT_EQ(results[1].outcome, Outcome::Answered);
+    EXPECT_EQ(m_line->characterRate(), 19200);
+    EXPECT_EQ(m_port.baudRate(), 19200);
+}
+
 // Told how many bytes a slow reply still needs, the line waits for them
 // instead of handing them over one by one: a 53-byte reply at 4800 baud
 // trickles in for 110 ms and comes in a few deliveries, not fifty-three.

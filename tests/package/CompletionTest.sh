@@ -40,7 +40,7 @@ offers() { # expected offers (blank-separated), then the words
   [ "$offered" = "$expected" ] || { echo "  [$*] offered: $(echo $offered)" >&2; return 1; }
 }
 
-commands='read watch coefficient address scan send verify'
+commands='read watch coefficient address scan send verify listen'
 common='--port --baud --station --format --output --append --no-header --timeout-ms --retries --function --verbose --help --version'
 check "a command from its start" offers scan wx7140d sc
 check "every command" offers "$commands" wx7140d ''
@@ -57,7 +57,8 @@ check "numbers are not guessed" offers '' wx7140d --station ''
 check "a command's own option" offers --registers wx7140d read --reg
 check "only after its command" offers '' wx7140d scan --reg
 check "the options before any command" offers "$common" wx7140d --
-check "scan's options" offers "$common --from --to" wx7140d scan --
+check "scan's options" offers "$common --from --to --all-rates" wx7140d scan --
+check "listen's options" offers "$common --duration" wx7140d listen --
 check "watch's options" offers "$common --registers --interval-ms --count --duration" wx7140d watch --
 check "every option after a dash" offers "-v -h $common" wx7140d -
 check "verify's options" offers "$common --serial --operator --points --one-way --tolerance --samples --settle-ms --settle-deg --interval-ms --record-dir --turntable-cmd" wx7140d verify --

@@ -161,4 +161,97 @@ TEST_F(Session, CsvReadsBackRowForRow)
     EXPECT_EQ(parsed[2][0].substr(19, 4), ".005") << "milliseconds kept";
 }
 
+// Listening to another master: every frame heard is a row of its side,
+// paired and marked as the listening framer tells, and counted with the rest.
+class Listening : public Session
+{
+protected:
+    void SetUp() override { log.setListening(true); }
+};
+
+TEST_F(Listening, HeardFramesAreRowsOfTheirSidesPairedMarkedAndCounted)
+{
+    answer(query, 0);
+    answer(reply, 5 * ms);
+    answer(query, 50 * ms); // left unanswered by the next
+    answer(query, 100 * ms);
+    answer(badReply, 105 * ms);
+    answer("01 03 00 00 00 02 C4 0B", 150 * ms);
+    answer("01 83 04 40 F3", 155 * ms);
+    answer("FF FF FF", 200 * ms); // noise: neither side
+    ASSERT_TRUE(log.deadlineNs()) << "the noise waits for its silence";
+    log.poll(300 * ms);
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"请求", query, "正确", ""},
+        {"应答", reply, "正确", "5.00"},
+        {"请求", query, "正确", "无应答"},
+        {"请求", query, "正确", ""},
+        {"应答", badReply, "错误（应为 7A 72）", "5.00"},
+        {"请求", "01 03 00 00 00 02 C4 0B", "正确", ""},
+        {"应答", "01 83 04 40 F3", "正确", "5.00"},
+        {"未知", "FF FF FF", "", ""},
+    };
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(log.row(1).meaning,
+              "应答：读保持寄存器 (03)，站 1，1 个寄存器：0x0000 = 1800（风向 180.0°）");
+    EXPECT_EQ(log.takeChangedFrom(), 2U) << "the unanswered request changed after it was shown";
+
+    const traffic::Counters c = log.counters();
+    EXPECT_EQ(c.requests, 4U);
+    EXPECT_EQ(c.replies, 3U);
+    EXPECT_EQ(c.goodReplies, 1U);
+    EXPECT_EQ(c.badCrc, 1U);
+    EXPECT_EQ(c.exceptions, 1U);
+    EXPECT_EQ(c.unanswered, 1U);
+    EXPECT_EQ(c.unknown, 1U);
+    ASSERT_TRUE(c.medianReplyNs);
+    EXPECT_NEAR(static_cast<double>(*c.medianReplyNs), 5.0 * ms, 0.005 * ms);
+    const listening::TallyCounts heard = log.heardCounts();
+    EXPECT_EQ(heard.frames, 8U);
+    EXPECT_EQ(heard.stations, std::vector<std::uint8_t>{1});
+    EXPECT_EQ(heard.functions, std::vector<std::uint8_t>{3});
+
+    log.clear();
+    EXPECT_EQ(log.counters().unknown, 0U);
+    EXPECT_EQ(log.heardCounts().frames, 0U);
+}
+
+TEST_F(Listening, TheToolsOwnFramesAndTheHeardOnesNeverPair)
+{
+    log.setListening(false);
+    send(query, 0);
+    log.setListening(true);
+    answer(reply, 5 * ms);  // heard: answers no request heard
+    answer(query, 50 * ms); // does not leave the tool's request unanswered
+    log.setListening(false);
+    answer(reply, 55 * ms); // the tool's framer again: answers nothing the tool sent
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"发送", query, "正确", ""},
+        {"应答", reply, "正确", ""},
+        {"请求", query, "正确", ""},
+        {"接收", reply, "正确", ""},
+    };
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(log.counters().unanswered, 0U);
+    EXPECT_EQ(log.takeChangedFrom(), std::nullopt);
+}
+
+TEST_F(Listening, WhilePausedNothingIsRecordedButEveryFrameIsStillSeen)
+{
+    std::vector<std::vector<std::uint8_t>> seen;
+    log.setHeardSink([&](const listening::HeardFrame& frame) { seen.push_back(frame.bytes); });
+    log.setPaused(true);
+    answer(query, 0);
+    answer(reply, 5 * ms);
+    log.setPaused(false);
+    answer(reply, 10 * ms); // its request came before the pause ended
+    log.poll(50 * ms);      // with none awaited, it may be a request until the line is silent
+    EXPECT_EQ(seen, (std::vector<std::vector<std::uint8_t>>{hex(query), hex(reply), hex(reply)}));
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"应答", reply, "正确", ""}}));
+    EXPECT_EQ(log.counters().requests, 0U);
+    EXPECT_EQ(log.heardCounts().frames, 1U);
+}
+
 } // namespace
