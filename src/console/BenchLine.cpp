@@ -17,6 +17,7 @@ bool BenchLine::startPolling(int intervalMs)
     m_poll.setInterval(intervalMs);
     m_poll.start();
     m_started = true;
+    emit pollingChanged();
     return true;
 }
 
@@ -27,10 +28,14 @@ std::optional<int> BenchLine::pollingInterval() const
 
 void BenchLine::stopPolling()
 {
+    const bool stopped = m_started;
     if (m_started) {
         m_poll.stop();
     }
     m_started = false;
+    if (stopped) {
+        emit pollingChanged();
+    }
 }
 
 void BenchLine::operatorPolls()

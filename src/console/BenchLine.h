@@ -30,6 +30,9 @@ public:
         int baud = 9600;    // the line's rate
         bool open = false;  // the port is open
         bool valid = false; // the station box holds a station (1 to 247)
+        // Why nothing may be sent now (the line is only listened to); empty
+        // when requests may go out.
+        QString refusal;
     };
     // What the main window lends: its facts, and its "读出" (the coefficient
     // read through the same gate as the operator's).
@@ -65,6 +68,9 @@ public:
     void reportCoefficient(quint16 value) { emit coefficient(value); }
 
 signals:
+    // Polling started or stopped here: whoever follows the window's polling
+    // (whether the line may be only listened to) looks again.
+    void pollingChanged();
     // A measurement the main window took, stamped when it was recorded.
     void reading(const readings::Reading& taken);
     void lost();

@@ -802,6 +802,7 @@ void frmMain::makeBenchLine()
                                                 : QStringLiteral("COM%1").arg(MSComm1->CommPort());
         facts.baud = m_state.CommRate;
         facts.open = MSComm1->PortOpen();
+        facts.refusal = m_gate->refusal();
         return facts;
     };
     // As "读出" is: through the quiet-line gate, into the coefficient box.
@@ -821,6 +822,7 @@ void frmMain::makeBenchLine()
             m_bench->reportBack();
         }
     });
+    connect(m_bench, &BenchLine::pollingChanged, m_listen, &ListenOnly::recheck);
     // "循环" and "停止" make the polling the operator's.
     connect(cmdOneM, &QPushButton::clicked, m_bench, &BenchLine::operatorPolls);
     connect(cmdStopOnce, &QPushButton::clicked, m_bench, &BenchLine::operatorPolls);

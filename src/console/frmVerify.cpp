@@ -292,6 +292,10 @@ void frmVerify::cmdStart_Click()
         refuse(tr("串口未打开：请先在主窗口选择传感器所接的串口"), nullptr);
         return;
     }
+    if (!facts.refusal.isEmpty()) {
+        refuse(facts.refusal, nullptr);
+        return;
+    }
 
     clearResults();
     m_run = std::make_unique<verify::VerificationRun>(*settings);

@@ -328,6 +328,28 @@ TEST_F(VerifyWindow, SettingsThatCannotBeAreRefused)
     EXPECT_TRUE(sensor->log().empty()) << "nothing went to the line";
 }
 
+// While the line is only listened to, nothing may be sent: a run would
+// wait for readings that never come. It does not start, and says why, and
+// nothing goes to the line.
+TEST_F(VerifyWindow, NoRunWhileTheLineIsOnlyListenedTo)
+{
+    click("cmdTraffic");
+    auto* listen = window->findChild<QCheckBox*>(QStringLiteral("chkListen"));
+    ASSERT_NE(listen, nullptr);
+    QTest::mouseClick(listen, Qt::LeftButton);
+    ASSERT_TRUE(listen->isChecked());
+    openVerify();
+    quickSettings("0,90");
+    set("txtSerial", "SN-1");
+    boxes.clear();
+    QTest::mouseClick(in<QPushButton>("cmdStart"), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_TRUE(boxes[0].text.contains("只监听模式：不发送")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(verify->running());
+    EXPECT_FALSE(poll->isActive());
+    EXPECT_TRUE(sensor->log().empty()) << "nothing went to the line";
+}
+
 // Without a port to read through, the run does not start, and says why.
 TEST_F(WindowTest, AVerificationNeedsTheMainWindowsPort)
 {
